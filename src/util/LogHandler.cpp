@@ -1,0 +1,114 @@
+#include "util/LogHandler.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
+
+namespace {
+
+QMutex g_mutex;
+QFile *g_file = nullptr;
+QString g_path;
+std::atomic<bool> g_debug{false};
+QtMessageHandler g_previousHandler = nullptr;
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+bool g_installed = false;
+
+bool isOwnCategory(const char *name)
+{
+    return qstrcmp(name, "root") == 0 || qstrncmp(name, "src", 3) == 0;
+}
+
+const char *levelName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "DEBUG";
+    case QtInfoMsg: return "INFO";
+    case QtWarningMsg: return "WARNING";
+    case QtCriticalMsg: return "ERROR";
+    case QtFatalMsg: return "CRITICAL";
+    }
+    return "INFO";
+}
+
+void categoryFilter(QLoggingCategory *category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (isOwnCategory(category->categoryName())) {
+        category->setEnabled(QtDebugMsg, g_debug.load());
+        category->setEnabled(QtInfoMsg, true);
+        category->setEnabled(QtWarningMsg, true);
+        category->setEnabled(QtCriticalMsg, true);
+    }
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const char *category = context.category ? context.category : "default";
+    if (!isOwnCategory(category)) {
+        if (g_previousHandler)
+            g_previousHandler(type, context, message);
+        return;
+    }
+    QMutexLocker lock(&g_mutex);
+    if (!g_file)
+        return;
+    // The stamp is taken under the lock so file order and time order agree across threads.
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) +
+                         QStringLiteral(" - ") + QLatin1String(category) + QStringLiteral(" - ") +
+                         QLatin1String(levelName(type)) + QStringLiteral(" - ") + message + QLatin1Char('\n');
+    g_file->write(line.toLocal8Bit());
+    g_file->flush();
+}
+
+}  // namespace
+
+void LogHandler::install(const QString &path, bool debug)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        delete g_file;
+        g_path = path;
+        g_file = new QFile(path);
+        if (!g_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            delete g_file;
+            g_file = nullptr;
+        }
+    }
+    g_debug = debug;
+    if (!g_installed) {
+        g_previousHandler = qInstallMessageHandler(messageHandler);
+        g_previousFilter = QLoggingCategory::installFilter(categoryFilter);
+        g_installed = true;
+    } else {
+        setDebugEnabled(debug);
+    }
+}
+
+void LogHandler::setDebugEnabled(bool enabled)
+{
+    g_debug = enabled;
+    // Re-running the rules makes Qt call the filter again for every registered category.
+    QLoggingCategory::setFilterRules(QString());
+}
+
+bool LogHandler::isDebugEnabled() { return g_debug.load(); }
+
+void LogHandler::uninstall()
+{
+    if (g_installed) {
+        qInstallMessageHandler(g_previousHandler);
+        QLoggingCategory::installFilter(g_previousFilter);
+        g_installed = false;
+    }
+    QMutexLocker lock(&g_mutex);
+    delete g_file;
+    g_file = nullptr;
+}
+
+QString LogHandler::path() { return g_path; }

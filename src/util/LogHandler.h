@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The process's one log sink: every record of the program's own loggers ("root" and the module
+// paths under "src") goes whole into the log file; everything else keeps Qt's default output.
+class LogHandler {
+public:
+    // Opens (replaces) the log file and installs the handler and the level filter.
+    static void install(const QString &path, bool debug);
+    // Switches the root level between DEBUG and INFO for every logger at once.
+    static void setDebugEnabled(bool enabled);
+    static bool isDebugEnabled();
+    // Closes the file and restores Qt's default handler (for tests).
+    static void uninstall();
+    static QString path();
+};
