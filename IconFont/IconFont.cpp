@@ -1,0 +1,131 @@
+#include "IconFont/IconFont.h"
+
+#include "IconFont/GlyphIconEngine.h"
+#include "IconFont/GlyphTable.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+
+#include <array>
+
+namespace IconFont {
+
+namespace {
+
+using detail::GlyphEntry;
+
+struct FontFace {
+    const char *setPrefix;     // what a name starts with
+    const char *weightSuffix;  // what a name ends with, or "" for the plain weight
+    const char *resource;
+    const GlyphEntry *table;
+    std::size_t count;
+};
+
+// Phosphor's weights share the glyph names; the suffix picks the weight. No plain Phosphor
+// name ends in "-bold" or "-fill", so a suffix never hides a glyph of the regular weight.
+const std::array<FontFace, 4> kFaces{{
+    {"mdi6.", "", ":/IconFont/mdi6.ttf", detail::kMdi6, detail::kMdi6Count},
+    {"ph.", "-bold", ":/IconFont/phosphor-bold.ttf", detail::kPhosphorBold, detail::kPhosphorBoldCount},
+    {"ph.", "-fill", ":/IconFont/phosphor-fill.ttf", detail::kPhosphorFill, detail::kPhosphorFillCount},
+    {"ph.", "", ":/IconFont/phosphor-regular.ttf", detail::kPhosphorRegular, detail::kPhosphorRegularCount},
+}};
+
+struct Glyph {
+    const FontFace *face = nullptr;
+    char32_t codePoint = 0;
+};
+
+// Name (as the caller writes it, with prefix and weight suffix) to glyph, built once.
+const QHash<QString, Glyph> &glyphIndex() {
+    static const QHash<QString, Glyph> index = [] {
+        QHash<QString, Glyph> result;
+        for (const FontFace &face : kFaces) {
+            for (std::size_t i = 0; i < face.count; ++i) {
+                const QString name = QLatin1String(face.setPrefix) + QLatin1String(face.table[i].name) +
+                                     QLatin1String(face.weightSuffix);
+                result.insert(name, Glyph{&face, face.table[i].codePoint});
+            }
+        }
+        return result;
+    }();
+    return index;
+}
+
+Glyph findGlyph(const QString &name) {
+    const auto found = glyphIndex().constFind(name);
+    if (found == glyphIndex().constEnd()) {
+        throw UnknownGlyphError(
+            QStringLiteral("Unknown icon glyph \"%1\" (names are \"mdi6.<name>\", \"ph.<name>\", "
+                           "\"ph.<name>-bold\" or \"ph.<name>-fill\")")
+                .arg(name));
+    }
+    return found.value();
+}
+
+// The font family of a face, registering its font with the application on first use.
+QString familyOf(const FontFace &face) {
+    static QHash<const FontFace *, QString> families;
+    const auto known = families.constFind(&face);
+    if (known != families.constEnd()) {
+        return known.value();
+    }
+    if (QGuiApplication::instance() == nullptr) {
+        throw RuntimeError(QStringLiteral("Icon fonts need a QGuiApplication"));
+    }
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face.resource));
+    const QStringList names = QFontDatabase::applicationFontFamilies(id);
+    if (id < 0 || names.isEmpty()) {
+        throw RuntimeError(
+            QStringLiteral("Could not load the icon font %1").arg(QLatin1String(face.resource)));
+    }
+    families.insert(&face, names.first());
+    return names.first();
+}
+
+}  // namespace
+
+QColor defaultColour() {
+    return QColor(0x98, 0x9A, 0x9C);
+}
+
+QIcon icon(const QString &name, const QColor &colour) {
+    const Glyph glyph = findGlyph(name);
+    return QIcon(new detail::GlyphIconEngine(familyOf(*glyph.face), glyph.codePoint, colour));
+}
+
+QPixmap pixmap(const QString &name, const QSize &size, const QColor &colour, qreal devicePixelRatio) {
+    const Glyph glyph = findGlyph(name);
+    const QString family = familyOf(*glyph.face);
+    if (size.isEmpty()) {
+        return QPixmap();
+    }
+    QPixmap result(size * devicePixelRatio);
+    result.fill(Qt::transparent);
+    {
+        QPainter painter(&result);
+        detail::GlyphIconEngine::paintGlyph(&painter, QRectF(QPointF(0, 0), QSizeF(result.size())), family,
+                                            glyph.codePoint, colour, QIcon::Normal);
+    }
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+bool hasGlyph(const QString &name) {
+    return glyphIndex().contains(name);
+}
+
+QStringList glyphNames() {
+    QStringList names;
+    for (const FontFace &face : kFaces) {
+        for (std::size_t i = 0; i < face.count; ++i) {
+            names << QLatin1String(face.setPrefix) + QLatin1String(face.table[i].name) +
+                         QLatin1String(face.weightSuffix);
+        }
+    }
+    return names;
+}
+
+}  // namespace IconFont
