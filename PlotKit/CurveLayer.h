@@ -1,0 +1,62 @@
+#pragma once
+
+// Internal to the toolkit: the one item that draws all curves of a view box.
+
+#include <QGraphicsItem>
+#include <QImage>
+#include <QPen>
+#include <vector>
+
+#include "PlotKit/DataRange.h"
+
+namespace PlotKit {
+
+class PlotCurveItem;
+class SeriesData;
+class ViewBox;
+
+class CurveLayer : public QGraphicsItem {
+  public:
+    explicit CurveLayer(ViewBox *box);
+
+    void setSize(QSizeF size);
+    void setCaching(bool enabled);
+    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), m_size); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // Maps data to the view box's pixels: px = (x - xMin) * sx, py = oy + (y - yMin) * sy.
+    struct Mapping {
+        double xMin, sx, yMin, sy, oy;
+        double width, height;
+        double px(double x) const { return (x - xMin) * sx; }
+        double py(double y) const { return oy + (y - yMin) * sy; }
+    };
+
+  private:
+    struct SeriesGroup {
+        const SeriesData *series;
+        std::vector<PlotCurveItem *> curves;
+        bool dense;
+    };
+    struct CacheKey {
+        ViewRange range;
+        QSizeF size;
+        double dpr = 0;
+        bool decimate = true;
+        quint64 epoch = 0;
+        std::vector<bool> modes;
+        bool operator==(const CacheKey &) const = default;
+    };
+
+    std::vector<SeriesGroup> _groups(const Mapping &m) const;
+    void _draw(QPainter *painter, const std::vector<SeriesGroup> &groups, const Mapping &m, bool live) const;
+
+    ViewBox *m_box;
+    QSizeF m_size;
+    bool m_caching = true;
+    QImage m_cache;
+    CacheKey m_cacheKey;
+    bool m_cacheValid = false;
+};
+
+}  // namespace PlotKit

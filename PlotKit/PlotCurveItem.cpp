@@ -1,0 +1,134 @@
+#include "PlotKit/PlotCurveItem.h"
+
+#include <stdexcept>
+
+#include "PlotKit/PlotConfig.h"
+#include "PlotKit/ViewBox.h"
+
+namespace PlotKit {
+
+PlotCurveItem::PlotCurveItem(QGraphicsItem *parent)
+    : ViewItem(parent), m_series(std::make_shared<SeriesData>()), m_pen(foregroundColour(), 1) {
+    setFlag(ItemHasNoContents);
+    m_pen.setCosmetic(true);
+}
+
+PlotCurveItem::PlotCurveItem(const std::vector<double> &x, const std::vector<double> &y, const QPen &pen)
+    : PlotCurveItem() {
+    if (pen != QPen())
+        m_pen = pen;
+    setData(x, y);
+}
+
+PlotCurveItem::~PlotCurveItem() = default;
+
+void PlotCurveItem::setData(const std::vector<double> &x, const std::vector<double> &y) {
+    if (x.size() != y.size())
+        throw std::invalid_argument("x and y must have the same length");
+    auto series = std::make_shared<SeriesData>();
+    series->reserve(x.size());
+    series->append(x.data(), y.data(), x.size());
+    m_series = std::move(series);
+    m_begin = 0;
+    m_end.reset();
+    _resetBounds();
+    _structureChanged();
+}
+
+void PlotCurveItem::setData(const QList<double> &x, const QList<double> &y) {
+    setData(std::vector<double>(x.begin(), x.end()), std::vector<double>(y.begin(), y.end()));
+}
+
+void PlotCurveItem::clear() {
+    setData(std::vector<double>(), std::vector<double>());
+}
+
+void PlotCurveItem::setSeries(std::shared_ptr<SeriesData> series, std::size_t begin,
+                              std::optional<std::size_t> end) {
+    if (!series)
+        throw std::invalid_argument("series must not be null");
+    m_series = std::move(series);
+    m_begin = begin;
+    m_end = end;
+    _resetBounds();
+    _structureChanged();
+}
+
+std::size_t PlotCurveItem::sliceEnd() const {
+    const std::size_t end = m_end ? std::min(*m_end, m_series->size()) : m_series->size();
+    return std::max(end, m_begin);
+}
+
+void PlotCurveItem::appendData(double x, double y) {
+    if (m_end)
+        throw std::logic_error("appendData on a curve whose slice is closed");
+    m_series->append(x, y);
+    seriesAppended();
+}
+
+void PlotCurveItem::seriesAppended() {
+    if (auto *vb = viewBox())
+        vb->_curveDataAppended(this);
+}
+
+void PlotCurveItem::seal() {
+    if (m_end)
+        return;
+    m_end = m_series->size();
+    _structureChanged();
+}
+
+std::vector<double> PlotCurveItem::xData() const {
+    return m_series->xValues(m_begin, sliceEnd());
+}
+std::vector<double> PlotCurveItem::yData() const {
+    return m_series->yValues(m_begin, sliceEnd());
+}
+
+void PlotCurveItem::setPen(const QPen &pen) {
+    m_pen = pen;
+    if (auto *vb = viewBox())
+        vb->_curveStructureChanged();
+}
+
+std::optional<DataRange> PlotCurveItem::dataBounds() const {
+    const std::size_t end = sliceEnd();
+    if (end < m_boundsEnd)
+        _resetBounds();
+    if (end > m_boundsEnd) {
+        const auto xs = m_series->xRange(m_boundsEnd, end);
+        const auto ys = m_series->yRange(m_boundsEnd, end);
+        if (!xs.isEmpty()) {
+            m_bounds.includeX(xs.min);
+            m_bounds.includeX(xs.max);
+        }
+        if (!ys.isEmpty()) {
+            m_bounds.includeY(ys.min);
+            m_bounds.includeY(ys.max);
+        }
+        m_boundsEnd = end;
+    }
+    if (m_bounds.isEmpty())
+        return std::nullopt;
+    return m_bounds;
+}
+
+QVariant PlotCurveItem::itemChange(GraphicsItemChange change, const QVariant &value) {
+    if (change == ItemVisibleHasChanged)
+        _structureChanged();
+    return ViewItem::itemChange(change, value);
+}
+
+void PlotCurveItem::_structureChanged() {
+    if (auto *vb = viewBox()) {
+        vb->_curveStructureChanged();
+        vb->itemBoundsChanged(this);
+    }
+}
+
+void PlotCurveItem::_resetBounds() const {
+    m_bounds = DataRange();
+    m_boundsEnd = m_begin;
+}
+
+}  // namespace PlotKit

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QPen>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "PlotKit/SeriesData.h"
+#include "PlotKit/ViewItem.h"
+
+namespace PlotKit {
+
+// A line through (x, y) points. The points live in a SeriesData, either one of the curve's own (setData)
+// or a slice of a shared series (setSeries), so that consecutive curves can show stretches of one
+// recording held once. The view box's curve layer draws every curve of a view box in one pass, reduced
+// per pixel column; the item itself paints nothing.
+class PlotCurveItem : public ViewItem {
+    Q_OBJECT
+  public:
+    explicit PlotCurveItem(QGraphicsItem *parent = nullptr);
+    PlotCurveItem(const std::vector<double> &x, const std::vector<double> &y, const QPen &pen = QPen());
+    ~PlotCurveItem() override;
+
+    // Copies the points into a series of the curve's own, which stays open for appendData.
+    void setData(const std::vector<double> &x, const std::vector<double> &y);
+    void setData(const QList<double> &x, const QList<double> &y);
+    void clear();
+
+    // Shows series[begin, end); without end the slice is open and follows the series as it grows.
+    void setSeries(std::shared_ptr<SeriesData> series, std::size_t begin = 0,
+                   std::optional<std::size_t> end = std::nullopt);
+    const std::shared_ptr<SeriesData> &series() const { return m_series; }
+    std::size_t sliceBegin() const { return m_begin; }
+    std::size_t sliceEnd() const;
+    bool isOpen() const { return !m_end.has_value(); }
+
+    // Appends one point to the series (no copy of the points held); the slice must be open.
+    void appendData(double x, double y);
+    // Tells the curve that its series grew through another owner.
+    void seriesAppended();
+    // Fixes the slice's end at the series' current size.
+    void seal();
+
+    std::size_t pointCount() const { return sliceEnd() - m_begin; }
+    std::vector<double> xData() const;
+    std::vector<double> yData() const;
+
+    QPen pen() const { return m_pen; }
+    void setPen(const QPen &pen);
+
+    std::optional<DataRange> dataBounds() const override;
+    QRectF boundingRect() const override { return QRectF(); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    void viewChanged() override {}
+
+  protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+  private:
+    void _structureChanged();
+    void _resetBounds() const;
+
+    std::shared_ptr<SeriesData> m_series;
+    std::size_t m_begin = 0;
+    std::optional<std::size_t> m_end;
+    QPen m_pen;
+    // Bounds of [m_begin, m_boundsEnd), extended lazily from the pyramid as the slice grows.
+    mutable DataRange m_bounds;
+    mutable std::size_t m_boundsEnd = 0;
+};
+
+}  // namespace PlotKit
