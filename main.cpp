@@ -1,3 +1,5 @@
 #include "Startup.h"
 
-int main(int argc, char *argv[]) { return run(argc, argv); }
+int main(int argc, char *argv[]) {
+    return Startup::run(argc, argv);
+}

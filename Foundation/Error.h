@@ -10,7 +10,7 @@ class StackTrace;
 // Base of every error the project raises. Captures the call stack where it is constructed
 // (that is, where it is thrown) and may carry the error that caused it.
 class Error : public std::exception {
-public:
+  public:
     explicit Error(const QString &message, std::exception_ptr cause = nullptr);
     ~Error() override;
     Error(const Error &other);
@@ -34,7 +34,7 @@ public:
     // The full report of any exception pointer (ours carry a stack, others only kind and message).
     static QString reportOf(std::exception_ptr error);
 
-private:
+  private:
     QString m_message;
     QByteArray m_what;
     std::exception_ptr m_cause;

@@ -4,11 +4,11 @@
 
 // The error kinds shared by the libraries and the application. Each reports its own name
 // through kind(), so reports and callers can tell them apart.
-#define QUORVANE_DECLARE_ERROR(Name, Base)                                \
-    class Name : public Base {                                            \
-    public:                                                               \
-        using Base::Base;                                                 \
-        QString kind() const override { return QStringLiteral(#Name); }   \
+#define QUORVANE_DECLARE_ERROR(Name, Base)                              \
+    class Name : public Base {                                          \
+      public:                                                           \
+        using Base::Base;                                               \
+        QString kind() const override { return QStringLiteral(#Name); } \
     }
 
 QUORVANE_DECLARE_ERROR(ValueError, Error);

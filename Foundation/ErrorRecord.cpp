@@ -2,8 +2,7 @@
 
 #include "Foundation/Error.h"
 
-ErrorRecord::ErrorRecord(std::exception_ptr error) : m_error(std::move(error))
-{
+ErrorRecord::ErrorRecord(std::exception_ptr error) : m_error(std::move(error)) {
     if (!m_error)
         return;
     try {
@@ -18,10 +17,11 @@ ErrorRecord::ErrorRecord(std::exception_ptr error) : m_error(std::move(error))
     m_trace = Error::reportOf(m_error);
 }
 
-ErrorRecord ErrorRecord::fromCurrentException() { return ErrorRecord(std::current_exception()); }
+ErrorRecord ErrorRecord::fromCurrentException() {
+    return ErrorRecord(std::current_exception());
+}
 
-void ErrorRecord::rethrow() const
-{
+void ErrorRecord::rethrow() const {
     if (m_error)
         std::rethrow_exception(m_error);
     throw std::logic_error("ErrorRecord::rethrow on an empty record");

@@ -8,7 +8,7 @@
 // The report of a failure that crosses a thread boundary: the error's kind, the error itself
 // with its message, and its trace (causes and call stack) as one text.
 class ErrorRecord {
-public:
+  public:
     ErrorRecord() = default;
     explicit ErrorRecord(std::exception_ptr error);
 
@@ -24,7 +24,7 @@ public:
     // Throws the original error again, so a receiver can test its type.
     [[noreturn]] void rethrow() const;
 
-private:
+  private:
     std::exception_ptr m_error;
     QString m_kind;
     QString m_message;

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-QString number_text(double value)
-{
+QString number_text(double value) {
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
@@ -15,7 +14,8 @@ QString number_text(double value)
 
     // Shortest round-trip digits in scientific form: [-]d[.ddd]e(+|-)XX
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     (void)ec;  // 64 chars always hold a double
     std::string sci(buffer, end);
 

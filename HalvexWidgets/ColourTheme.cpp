@@ -54,8 +54,7 @@ const RoleColour kDisabledRoles[] = {
     {QPalette::HighlightedText, QColor(118, 120, 123), QColor(118, 120, 123)},
 };
 
-QPalette buildPalette(bool light)
-{
+QPalette buildPalette(bool light) {
     QPalette palette;
     for (const RoleColour &entry : kRoles)
         palette.setColor(entry.role, light ? entry.light : entry.dark);
@@ -64,8 +63,7 @@ QPalette buildPalette(bool light)
     return palette;
 }
 
-void applyTheme(QApplication &app, const QString &theme)
-{
+void applyTheme(QApplication &app, const QString &theme) {
     // The palette goes first so the sheet's palette(...) references resolve against it.
     QApplication::setPalette(buildPalette(theme == QLatin1String("light")));
     _apply_base_theme(app, theme);
@@ -73,13 +71,12 @@ void applyTheme(QApplication &app, const QString &theme)
 
 }  // namespace
 
-void _apply_base_theme(QApplication &app, const QString &theme)
-{
+void _apply_base_theme(QApplication &app, const QString &theme) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (theme != QLatin1String("dark") && theme != QLatin1String("light"))
         throw InvalidArgumentError(QStringLiteral("Invalid theme: ") + theme);
     QFile sheet(theme == QLatin1String("dark") ? QStringLiteral(":/dark-stylesheet")
-                                                : QStringLiteral(":/light-stylesheet"));
+                                               : QStringLiteral(":/light-stylesheet"));
     QString text;
     if (sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         text = QString::fromUtf8(sheet.readAll());
@@ -88,30 +85,30 @@ void _apply_base_theme(QApplication &app, const QString &theme)
     app.setStyleSheet(text);
 }
 
-void apply_dark_theme(QApplication &app) { applyTheme(app, QStringLiteral("dark")); }
+void apply_dark_theme(QApplication &app) {
+    applyTheme(app, QStringLiteral("dark"));
+}
 
-void apply_light_theme(QApplication &app) { applyTheme(app, QStringLiteral("light")); }
+void apply_light_theme(QApplication &app) {
+    applyTheme(app, QStringLiteral("light"));
+}
 
-void add_open_sans()
-{
+void add_open_sans() {
     QFontDatabase::addApplicationFont(QStringLiteral(":/open-sans"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/open-sans-italic"));
 }
 
-void addOpenSans()
-{
+void addOpenSans() {
     qWarning("addOpenSans is deprecated, please use add_open_sans instead.");
     add_open_sans();
 }
 
-void applyDarkTheme(QApplication &app)
-{
+void applyDarkTheme(QApplication &app) {
     qWarning("applyDarkTheme is deprecated, please use apply_dark_theme instead.");
     apply_dark_theme(app);
 }
 
-void applyLightTheme(QApplication &app)
-{
+void applyLightTheme(QApplication &app) {
     qWarning("applyLightTheme is deprecated, please use apply_light_theme instead.");
     apply_light_theme(app);
 }

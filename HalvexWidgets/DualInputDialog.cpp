@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-DualInputDialog::DualInputDialog(const QString &title, const QString &body_text, const QString &lineedit_label,
-                                 const QString &spinbox_label, const QString &confirm_label, QWidget *parent)
-    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-{
+DualInputDialog::DualInputDialog(const QString &title, const QString &body_text,
+                                 const QString &lineedit_label, const QString &spinbox_label,
+                                 const QString &confirm_label, QWidget *parent)
+    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(title);
     setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
 
@@ -38,14 +38,12 @@ DualInputDialog::DualInputDialog(const QString &title, const QString &body_text,
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void DualInputDialog::_confirm()
-{
+void DualInputDialog::_confirm() {
     m_result = Result(m_lineEdit->text(), m_spinBox->value());
     accept();
 }
 
-std::optional<DualInputDialog::Result> DualInputDialog::exec_()
-{
+std::optional<DualInputDialog::Result> DualInputDialog::exec_() {
     exec();
     return m_result;
 }

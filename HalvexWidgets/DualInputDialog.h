@@ -12,7 +12,7 @@ class QPushButton;
 // Asks for a short name and a number.
 class DualInputDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     using Result = std::pair<QString, double>;
 
     DualInputDialog(const QString &title, const QString &body_text, const QString &lineedit_label,
@@ -27,7 +27,7 @@ public:
     QPushButton *confirmButton() const { return m_confirmButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
 
-private:
+  private:
     void _confirm();
 
     QLineEdit *m_lineEdit;

@@ -4,8 +4,7 @@
 
 ErrorDialog::ErrorDialog(const QString &software, const QStringList &error, const QString &log_path,
                          QWidget *parent)
-    : QMessageBox(parent)
-{
+    : QMessageBox(parent) {
     setWindowTitle(software + tr(" Error"));
     setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
     setIcon(QMessageBox::Critical);

@@ -4,8 +4,7 @@
 
 SaveProgressDialog::SaveProgressDialog(const QString &labelText, const QString &cancelButtonText, int minimum,
                                        int maximum, QWidget *parent)
-    : QProgressDialog(labelText, cancelButtonText, minimum, maximum, parent)
-{
+    : QProgressDialog(labelText, cancelButtonText, minimum, maximum, parent) {
     setWindowTitle(tr("Saving Data"));
     setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
     setMinimumDuration(0);

@@ -18,6 +18,13 @@ endfunction()
 # One Qt Test executable per test file, run by CTest on the offscreen platform.
 function(quorvane_add_test)
   cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # While several people add tests at once a listed file may not exist yet; say so loudly.
+  foreach(src ${ARG_SOURCES})
+    if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      message(WARNING "Test ${ARG_NAME} left out: ${src} does not exist")
+      return()
+    endif()
+  endforeach()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LIBS})
   quorvane_warnings(${ARG_NAME})

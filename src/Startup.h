@@ -1,4 +1,52 @@
 #pragma once
 
-// Parses the command line, configures logging and runs the start-up sequence; returns the exit status.
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QProgressBar;
+class QSplashScreen;
+
+// What the command line asked for.
+struct StartupOptions {
+    bool debug = false;
+    bool simulate = false;
+};
+
+namespace Startup {
+
+// Parses the command line, configures logging and calls main; returns the exit status.
 int run(int argc, char *argv[]);
+
+// The start-up sequence: error hook, application, fonts, theme, splash, load steps, main window.
+int main(int argc, char *argv[], const StartupOptions &options);
+
+// The options of this run (valid once run has parsed them).
+const StartupOptions &options();
+
+// Parses arguments; prints help or an error and returns the exit status to leave with, if any.
+std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments);
+
+// The shown splash screen and its progress bar.
+std::pair<QSplashScreen *, QProgressBar *> create_splash_screen();
+
+// "light" when the palette's window text is darker than its window, otherwise "dark".
+QString detectTheme(const QPalette &palette);
+
+// One load step of the splash: the component's name for the log and what makes it ready.
+struct LoadStep {
+    QString group;  // the INFO line before the step, or empty
+    QString component;
+    std::function<void()> prepare;
+};
+const std::vector<LoadStep> &loadSteps();
+
+// Runs every load step, advancing the bar and writing the log lines.
+void loadModules(QProgressBar *bar);
+
+}  // namespace Startup

@@ -18,25 +18,27 @@ QtMessageHandler g_previousHandler = nullptr;
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 bool g_installed = false;
 
-bool isOwnCategory(const char *name)
-{
+bool isOwnCategory(const char *name) {
     return qstrcmp(name, "root") == 0 || qstrncmp(name, "src", 3) == 0;
 }
 
-const char *levelName(QtMsgType type)
-{
+const char *levelName(QtMsgType type) {
     switch (type) {
-    case QtDebugMsg: return "DEBUG";
-    case QtInfoMsg: return "INFO";
-    case QtWarningMsg: return "WARNING";
-    case QtCriticalMsg: return "ERROR";
-    case QtFatalMsg: return "CRITICAL";
+        case QtDebugMsg:
+            return "DEBUG";
+        case QtInfoMsg:
+            return "INFO";
+        case QtWarningMsg:
+            return "WARNING";
+        case QtCriticalMsg:
+            return "ERROR";
+        case QtFatalMsg:
+            return "CRITICAL";
     }
     return "INFO";
 }
 
-void categoryFilter(QLoggingCategory *category)
-{
+void categoryFilter(QLoggingCategory *category) {
     if (g_previousFilter)
         g_previousFilter(category);
     if (isOwnCategory(category->categoryName())) {
@@ -47,8 +49,7 @@ void categoryFilter(QLoggingCategory *category)
     }
 }
 
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     const char *category = context.category ? context.category : "default";
     if (!isOwnCategory(category)) {
         if (g_previousHandler)
@@ -68,8 +69,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 }  // namespace
 
-void LogHandler::install(const QString &path, bool debug)
-{
+void LogHandler::install(const QString &path, bool debug) {
     {
         QMutexLocker lock(&g_mutex);
         delete g_file;
@@ -90,17 +90,17 @@ void LogHandler::install(const QString &path, bool debug)
     }
 }
 
-void LogHandler::setDebugEnabled(bool enabled)
-{
+void LogHandler::setDebugEnabled(bool enabled) {
     g_debug = enabled;
     // Re-running the rules makes Qt call the filter again for every registered category.
     QLoggingCategory::setFilterRules(QString());
 }
 
-bool LogHandler::isDebugEnabled() { return g_debug.load(); }
+bool LogHandler::isDebugEnabled() {
+    return g_debug.load();
+}
 
-void LogHandler::uninstall()
-{
+void LogHandler::uninstall() {
     if (g_installed) {
         qInstallMessageHandler(g_previousHandler);
         QLoggingCategory::installFilter(g_previousFilter);
@@ -111,4 +111,6 @@ void LogHandler::uninstall()
     g_file = nullptr;
 }
 
-QString LogHandler::path() { return g_path; }
+QString LogHandler::path() {
+    return g_path;
+}

@@ -5,7 +5,7 @@
 // The process's one log sink: every record of the program's own loggers ("root" and the module
 // paths under "src") goes whole into the log file; everything else keeps Qt's default output.
 class LogHandler {
-public:
+  public:
     // Opens (replaces) the log file and installs the handler and the level filter.
     static void install(const QString &path, bool debug);
     // Switches the root level between DEBUG and INFO for every logger at once.

@@ -20,4 +20,5 @@ void log_message(const QLoggingCategory &logger, const QString &text);
 void log_warning(const QLoggingCategory &logger, const QString &text);
 void log_debug(const QLoggingCategory &logger, const QString &text);
 void log_initialisation(const QLoggingCategory &logger, const QString &className, const LogArgs &args = {});
-void log_function_start(const QLoggingCategory &logger, const QString &functionName, const LogArgs &args = {});
+void log_function_start(const QLoggingCategory &logger, const QString &functionName,
+                        const LogArgs &args = {});

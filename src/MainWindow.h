@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QThreadPool>
+
+// The program's one main window: owns the shared thread pool, restores and saves its own state,
+// applies the theme. Shows itself during construction.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QThreadPool thread_pool;
+    QString theme = QStringLiteral("dark");
+    QString title;
+
+    void initUI();
+    void setTheme();
+    void toggleTheme();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void _readConfig();
+    void _writeConfig();
+    void _connectSignals();
+};
