@@ -1,0 +1,23 @@
+#pragma once
+
+#include "HalvexWidgets/IconButton.h"
+
+// An icon button whose square icon is `scale` times its smaller side, following every resize.
+class AutoSizeIconButton : public IconButton {
+    Q_OBJECT
+  public:
+    // Throws InvalidArgumentError "Scale must be a float between 0 and 1." for a scale outside 0 to 1.
+    explicit AutoSizeIconButton(const QIcon &icon = QIcon(), double scale = 0.75, QWidget *parent = nullptr);
+    explicit AutoSizeIconButton(const QString &iconPath, double scale = 0.75, QWidget *parent = nullptr);
+
+    double scale() const { return m_scale; }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+  private:
+    void _fitIcon();
+
+    double m_scale;
+};

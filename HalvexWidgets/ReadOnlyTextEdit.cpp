@@ -1,0 +1,5 @@
+#include "HalvexWidgets/ReadOnlyTextEdit.h"
+
+ReadOnlyTextEdit::ReadOnlyTextEdit(QWidget *parent) : QTextEdit(parent) {
+    setReadOnly(true);
+}

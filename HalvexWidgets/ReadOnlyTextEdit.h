@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QTextEdit>
+
+class ReadOnlyTextEdit : public QTextEdit {
+    Q_OBJECT
+  public:
+    explicit ReadOnlyTextEdit(QWidget *parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "HalvexWidgets/StatusBarSeparator.h"
+
+StatusBarSeparator::StatusBarSeparator(QWidget *parent) : QFrame(parent) {
+    setFrameShape(QFrame::VLine);
+}
