@@ -1,0 +1,6 @@
+#include "models/ControlSignals.h"
+
+ControlSignals::ControlSignals(QObject *parent) : QObject(parent) {
+    // Error records travel queued from the loop's thread.
+    qRegisterMetaType<ErrorRecord>();
+}

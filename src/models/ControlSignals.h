@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Foundation/ErrorRecord.h"
+
+#include <QObject>
+
+// The signal set of a control loop. Created on the user-interface thread, so signals the loop
+// emits from its own thread reach user-interface receivers queued, in the order emitted.
+class ControlSignals : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ControlSignals(QObject *parent = nullptr);
+
+  signals:
+    void temperature(double value);
+    void fan_speed(int value);
+    void status(int value);
+    void fault(int value);
+    void setpoint(double value);
+    void setpoints_finished();
+    void margin(double value);
+    void ramp_time(double value);
+    void enabled(bool value);
+    void paused();
+    void communication_error(const ErrorRecord &record);
+    void connection_error(const ErrorRecord &record);
+    void finished();
+};
