@@ -1,0 +1,5 @@
+#include "util/WorkerSignals.h"
+
+WorkerSignals::WorkerSignals(QObject *parent) : QObject(parent) {
+    qRegisterMetaType<ErrorRecord>();
+}
