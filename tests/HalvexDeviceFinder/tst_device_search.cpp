@@ -3,6 +3,7 @@
 #include "HalvexDeviceFinder/port_listing.h"
 #include "HalvexDeviceFinder/usb_ids.h"
 #include "ScriptedStage.h"
+#include "StageSim/StageSimulator.h"
 
 #include <QMutex>
 #include <QTest>
@@ -69,6 +70,7 @@ class TestDeviceSearch : public QObject {
     void listedAddressesAreLeftOut();
     void portThatCannotBeOpenedIsSkipped();
     void virtualPortIsListedAfterTheSystemPorts();
+    void simulatedStagesAreFound();
 };
 
 void TestDeviceSearch::parseResponse_data() {
@@ -285,6 +287,34 @@ void TestDeviceSearch::virtualPortIsListedAfterTheSystemPorts() {
     QCOMPARE(listed.last(), stagePort(simulated.portName()));
     QCOMPARE(devices.keys(), QStringList({simulated.portName()}));
     QCOMPARE(list_serial_ports().size(), 1);
+}
+
+void TestDeviceSearch::simulatedStagesAreFound() {
+    auto options = [](const QString &product, qint64 serial, const QString &firmware) {
+        StageSimulator::Options o;
+        o.productCode = product;
+        o.serialNumber = serial;
+        o.firmware = firmware;
+        return o;
+    };
+    StageSimulator first, second, badFirmware;
+    QVERIFY(first.start(options("HX-PS-100", 21034, "2.3.1")));
+    QVERIFY(second.start(options("HX-PS-200", 21035, "2.4.0.dev1")));
+    QVERIFY(badFirmware.start(options("HX-PS-100", 21036, "2.3.1")));
+    badFirmware.setScriptedReply("<firmware?>", "<firmware unknown>\r\n");
+    presentPorts(
+        {stagePort(second.portPath()), stagePort(badFirmware.portPath()), stagePort(first.portPath())});
+
+    RootLogCapture log;
+    const HalvexDeviceMap devices = find_peltier_stages();
+
+    QCOMPARE(devices.values(),
+             QList<HalvexDeviceDetails>(
+                 {HalvexDeviceDetails(second.portPath(), "HX-PS-200", 21035, Version("2.4.0.dev1")),
+                  HalvexDeviceDetails(first.portPath(), "HX-PS-100", 21034, Version("2.3.1"))}));
+    QCOMPARE(log.errors().size(), 1);
+    QVERIFY(log.errors().first().startsWith(
+        QStringLiteral("Error parsing response from %1.\n").arg(badFirmware.portPath())));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSearch)
