@@ -1,0 +1,7 @@
+#include "HalvexWidgets/NoScrollPercentageSpinBox.h"
+
+#include <QWheelEvent>
+
+void NoScrollPercentageSpinBox::wheelEvent(QWheelEvent *event) {
+    event->ignore();
+}
