@@ -155,6 +155,8 @@ class StageSimulator::Private {
     std::thread io;
     std::atomic<bool> running{false};
     std::atomic<bool> hangUpRequested{false};
+    std::atomic<qint64> bytesIn{0};
+    std::atomic<qint64> bytesOut{0};
 
     // I/O thread only.
     QByteArray input;
@@ -462,6 +464,7 @@ void StageSimulator::Private::serve() {
             char buffer[4096];
             const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0) {
+                bytesIn += n;
                 input.append(buffer, n);
                 handleInput(Clock::now());
             }
@@ -495,6 +498,7 @@ void StageSimulator::Private::serve() {
                 if (n <= 0)
                     break;
                 offset += n;
+                bytesOut += n;
             }
         }
     }
@@ -546,10 +550,13 @@ bool StageSimulator::start(const Options &options, QString *errorString) {
         d->replyMode = ReplyMode::Normal;
         d->replyModeCount = -1;
         d->received.clear();
+        d->scripted.clear();
         d->path = QString::fromLocal8Bit(name);
         d->error.clear();
     }
     d->hangUpRequested = false;
+    d->bytesIn = 0;
+    d->bytesOut = 0;
     d->running = true;
     d->io = std::thread([this] { d->serve(); });
     return true;
@@ -643,6 +650,14 @@ void StageSimulator::clearReceivedCommands() {
 int StageSimulator::receivedCount() const {
     std::lock_guard lock(d->mutex);
     return int(d->received.size());
+}
+
+qint64 StageSimulator::bytesReceived() const {
+    return d->bytesIn;
+}
+
+qint64 StageSimulator::bytesSent() const {
+    return d->bytesOut;
 }
 
 StageSimulator::State StageSimulator::state() const {

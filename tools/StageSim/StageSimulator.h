@@ -89,6 +89,9 @@ class StageSimulator {
     QStringList receivedCommands() const;
     void clearReceivedCommands();
     int receivedCount() const;
+    // Bytes taken from and written to the line since start().
+    qint64 bytesReceived() const;
+    qint64 bytesSent() const;
     State state() const;
 
     static ReplyMode replyModeFromName(const QString &name, bool *ok = nullptr);
