@@ -2,6 +2,10 @@
 
 #include "Foundation/ErrorKinds.h"
 
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include <algorithm>
 
 namespace {
@@ -35,4 +39,22 @@ void AutoSizeIconButton::paintEvent(QPaintEvent *event) {
 void AutoSizeIconButton::resizeEvent(QResizeEvent *event) {
     IconButton::resizeEvent(event);
     _fitIcon();
+}
+
+QSize AutoSizeIconButton::sizeHint() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int side = style()->pixelMetric(QStyle::PM_ButtonIconSize, &option, this);
+    option.iconSize = QSize(side, side);
+    QSize contents = icon().isNull() ? QSize(0, 0) : option.iconSize;
+    if (!text().isEmpty()) {
+        const QFontMetrics metrics = fontMetrics();
+        contents.rwidth() += metrics.horizontalAdvance(text()) + (icon().isNull() ? 0 : 4);
+        contents.setHeight(std::max(contents.height(), metrics.height()));
+    }
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this);
+}
+
+QSize AutoSizeIconButton::minimumSizeHint() const {
+    return sizeHint();
 }

@@ -12,6 +12,11 @@ class AutoSizeIconButton : public IconButton {
 
     double scale() const { return m_scale; }
 
+    // The hint of a button with a standard-sized icon: a hint that grew with the icon, which
+    // grows with the button, would make a layout enlarge the button without end.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
   protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -11,6 +11,7 @@
 #include "widget_test_helpers.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,7 @@ class TestIconButtons : public QObject {
     void autoSizeIconButtonScale();
     void autoSizeIconButtonRejectsScalesOutsideZeroToOne_data();
     void autoSizeIconButtonRejectsScalesOutsideZeroToOne();
+    void autoSizeHintDoesNotFollowTheIcon();
     void checkableIconButtonSwapsIcons();
     void glyphButtonsShowTheirGlyphInTheDefaultColour();
     void powerButton();
@@ -84,6 +86,30 @@ void TestIconButtons::autoSizeIconButtonRejectsScalesOutsideZeroToOne() {
     } catch (const InvalidArgumentError &error) {
         QCOMPARE(error.message(), QStringLiteral("Scale must be a float between 0 and 1."));
     }
+}
+
+// The icon grows with the button; if the hint grew with the icon, a layout would keep enlarging
+// a button whose icon fills it.
+void TestIconButtons::autoSizeHintDoesNotFollowTheIcon() {
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *button = new AutoSizeIconButton(IconFont::icon("mdi6.square"), 1.0);
+    layout->addWidget(button);
+    layout->addStretch();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize hint = button->sizeHint();
+    const QSize first = button->size();
+    for (int round = 0; round < 5; ++round) {
+        QApplication::processEvents();
+        button->update();
+    }
+    QCOMPARE(button->size(), first);
+    QVERIFY(first.height() < 60);
+
+    button->setFixedSize(300, 300);
+    QTRY_COMPARE(button->iconSize(), QSize(300, 300));
+    QCOMPARE(button->sizeHint(), hint);
 }
 
 void TestIconButtons::checkableIconButtonSwapsIcons() {
