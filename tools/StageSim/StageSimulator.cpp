@@ -34,8 +34,9 @@ constexpr double MODEL_STEP = 0.05;  // seconds of model time per integration st
 constexpr double FAN_MAX_RPM = 6000.0;
 constexpr double FAN_TIME_CONSTANT = 1.0;
 constexpr double OVERTEMPERATURE = 120.0;
-// Bytes due within this window leave together, as a USB adapter would batch them.
-constexpr Nanoseconds WRITE_BATCH = std::chrono::milliseconds(1);
+// Bytes due within this window leave together, as a USB adapter sends them in one packet; the
+// last byte of a reply always leaves when it is due.
+constexpr Nanoseconds WRITE_BATCH = std::chrono::milliseconds(4);
 
 struct Model {
     double ambient = 22.0;
@@ -194,7 +195,8 @@ class StageSimulator::Private {
 
 QByteArray StageSimulator::Private::modelAnswer(const QString &inner) {
     static const QByteArray invalid = QByteArrayLiteral("<Invalid command>");
-    const QStringList tokens = inner.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    const QStringList tokens = inner.split(whitespace, Qt::SkipEmptyParts);
     if (tokens.isEmpty())
         return invalid;
     QString word = tokens.first();
