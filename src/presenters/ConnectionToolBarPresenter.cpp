@@ -1,0 +1,110 @@
+#include "presenters/ConnectionToolBarPresenter.h"
+
+#include "HalvexDeviceFinder/device_search.h"
+#include "util/LoggingFunctions.h"
+#include "util/Worker.h"
+#include "views/ConnectionToolBarView.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcConnectionToolBarPresenter, "src.presenters.ConnectionToolBarPresenter")
+
+QString entryText(const HalvexDeviceDetails &details) {
+    return QStringLiteral("%1-%2 (%3)")
+        .arg(details.product_id())
+        .arg(details.serial_no())
+        .arg(details.address());
+}
+
+}  // namespace
+
+ConnectionToolBarPresenter::ConnectionToolBarPresenter(ConnectionToolBar *view, QThreadPool *thread_pool,
+                                                       QObject *parent)
+    : QObject(parent), view(view), thread_pool(thread_pool) {
+    qRegisterMetaType<ErrorRecord>();
+    connect(view->search_action, &QAction::triggered, this, &ConnectionToolBarPresenter::findDevices);
+    connect(view->connect_action, &QAction::toggled, this, &ConnectionToolBarPresenter::connectToDevice);
+}
+
+void ConnectionToolBarPresenter::updateTheme() {
+    view->updateTheme();
+}
+
+void ConnectionToolBarPresenter::findDevices() {
+    if (search_worker)
+        return;
+    search_worker = new Worker([](WorkerSignals *) { return find_peltier_stages(); });
+    WorkerSignals *signalSet = search_worker->workerSignals();
+    connect(signalSet, &WorkerSignals::result, this,
+            [this](const QVariant &value) { updateDeviceList(value.value<HalvexDeviceMap>()); });
+    connect(signalSet, &WorkerSignals::error, this, &ConnectionToolBarPresenter::searchError);
+    connect(signalSet, &WorkerSignals::finished, this, &ConnectionToolBarPresenter::searchFinished);
+
+    log_message(lcConnectionToolBarPresenter(), QStringLiteral("Searching for devices"));
+    emit message_signal(QStringLiteral("Searching for devices"));
+    view->address_box->clear();
+    view->search_action->setEnabled(false);
+    thread_pool->start(search_worker);
+}
+
+void ConnectionToolBarPresenter::findDevicesStartup() {
+    log_message(lcConnectionToolBarPresenter(), QStringLiteral("Searching for devices at startup"));
+    view->address_box->clear();
+    HalvexDeviceMap devices;
+    try {
+        devices = find_peltier_stages();
+    } catch (...) {
+        // Treated like a failed background search: the window must still come up.
+        searchError(ErrorRecord::fromCurrentException());
+        return;
+    }
+    updateDeviceList(devices);
+}
+
+void ConnectionToolBarPresenter::updateDeviceList(const HalvexDeviceMap &devices) {
+    log_message(lcConnectionToolBarPresenter(), QStringLiteral("Found devices: ") + devices.toString());
+    for (const auto &[address, details] : devices)
+        view->address_box->addItem(entryText(details), QVariant::fromValue(details));
+    if (devices.size() == 1)
+        view->connect_action->setChecked(true);
+}
+
+void ConnectionToolBarPresenter::searchError(const ErrorRecord &record) {
+    log_traceback(lcConnectionToolBarPresenter(), record);
+    emit warning_signal(record.message());
+}
+
+void ConnectionToolBarPresenter::searchFinished() {
+    if (!view->connect_action->isChecked())
+        view->search_action->setEnabled(true);
+    search_worker = nullptr;
+}
+
+void ConnectionToolBarPresenter::toggleConnection() {
+    view->connect_action->toggle();
+}
+
+void ConnectionToolBarPresenter::connectToDevice(bool connect) {
+    if (!connect) {
+        emit message_signal(QStringLiteral("Disconnecting from device"));
+        emit disconnect_signal();
+        return;
+    }
+    const QVariant data = view->address_box->currentData();
+    if (!data.canConvert<HalvexDeviceDetails>()) {
+        // Unchecking runs the disconnect branch, harmless with nothing connected.
+        view->connect_action->setChecked(false);
+        emit message_signal(QStringLiteral("No device selected."));
+        return;
+    }
+    const auto details = data.value<HalvexDeviceDetails>();
+    view->deviceConnected(true);
+    emit message_signal(QStringLiteral("Connecting to device at %1").arg(details.address()));
+    emit device_signal(details);
+}
+
+void ConnectionToolBarPresenter::deviceDisconnected() {
+    view->deviceConnected(false);
+}
