@@ -1,0 +1,33 @@
+#include "util/SimulatedStagePort.h"
+
+#include "Foundation/ErrorKinds.h"
+#include "HalvexDeviceFinder/port_listing.h"
+#include "HalvexDeviceFinder/usb_ids.h"
+#include "StageSim/StageSimulator.h"
+#include "util/LoggingFunctions.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSimulatedStagePort, "src.util.SimulatedStagePort")
+
+}  // namespace
+
+SimulatedStagePort::SimulatedStagePort() : m_stage(std::make_unique<StageSimulator>()) {
+    QString error;
+    if (!m_stage->start(StageSimulator::Options{}, &error))
+        throw RuntimeError(QStringLiteral("Could not start the simulated stage: %1").arg(error));
+    add_virtual_serial_port({m_stage->portPath(), HALVEX_VIDS.first(), PELTIER_STAGE_PIDS.first()});
+    log_message(lcSimulatedStagePort(),
+                QStringLiteral("Simulated stage listening on %1").arg(m_stage->portPath()));
+}
+
+SimulatedStagePort::~SimulatedStagePort() {
+    remove_virtual_serial_port(m_stage->portPath());
+    m_stage->stop();
+}
+
+QString SimulatedStagePort::portPath() const {
+    return m_stage->portPath();
+}
