@@ -1,0 +1,153 @@
+// Runs the real program and reads the log file it writes.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct Run {
+    QStringList records;  // "name LEVEL message" of each record, in file order
+    bool malformed = false;
+};
+
+class ProgramRun {
+  public:
+    explicit ProgramRun(const QTemporaryDir &dir) : m_dir(dir) {}
+
+    QString logPath() const { return m_dir.filePath(QStringLiteral("Halvex Quorvane.log")); }
+
+    // Starts the program, waits until its window is up (the log says so), then ends it.
+    Run start(const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        // Stamps have whole milliseconds; a record of this run is never older than this.
+        const QString launched =
+            QDateTime::currentDateTime().addMSecs(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz"));
+        process.start(QStringLiteral(QUORVANE_BINARY), arguments);
+        if (!process.waitForStarted(10000))
+            return {};
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const QString text = logText();
+            if (text.left(launched.size()) >= launched &&
+                text.contains(QStringLiteral("Configuration loaded")))
+                break;
+            QTest::qWait(20);
+        }
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        return parse(logText());
+    }
+
+    QString logText() const {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromLocal8Bit(file.readAll())
+                                                                : QString();
+    }
+
+    static Run parse(const QString &text) {
+        static const QRegularExpression head(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} - ([A-Za-z.]+) - (DEBUG|INFO|ERROR) - (.*)$"));
+        Run run;
+        for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
+            const auto match = head.match(line);
+            if (!match.hasMatch()) {
+                run.malformed = true;
+                continue;
+            }
+            run.records << match.captured(1) + ' ' + match.captured(2) + ' ' + match.captured(3);
+        }
+        return run;
+    }
+
+  private:
+    const QTemporaryDir &m_dir;
+};
+
+QStringList startupRecords(bool debug) {
+    QStringList expected{"src INFO Show splash screen", "src INFO Loading third party packages"};
+    const QStringList third{
+        "QCommandLineParser", "numeric arrays", "VersionString", "QtSerialPort", "PlotKit", "QtCore", "QtGui",
+        "QtSvgWidgets",       "QtWidgets",      "IconFont"};
+    const QStringList halvex{"HalvexDeviceFinder", "HalvexFileFunctions", "HalvexPlotWidgets",
+                             "HalvexWidgets"};
+    const QStringList local{"util", "models", "views", "presenters"};
+    auto add = [&](const QStringList &names) {
+        if (debug)
+            for (const QString &n : names)
+                expected << "src DEBUG " + n + " loaded";
+    };
+    add(third);
+    expected << "src INFO Loading Halvex packages";
+    add(halvex);
+    expected << "src INFO Loading local packages";
+    add(local);
+    expected << "src INFO Loading main window";
+    if (debug)
+        expected << "src DEBUG MainWindow loaded";
+    expected << "src INFO Starting main window"
+             << "src.MainWindow INFO Initialising UI";
+    return expected;
+}
+
+}  // namespace
+
+class TestApplicationRun : public QObject {
+    Q_OBJECT
+  private slots:
+    void helpListsTheOptions();
+    void startUpRecords_data();
+    void startUpRecords();
+    void secondStartReplacesTheLog();
+};
+
+void TestApplicationRun::helpListsTheOptions() {
+    QProcess process;
+    process.start(QStringLiteral(QUORVANE_BINARY), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QVERIFY(help.contains(QStringLiteral("--debug")));
+    QVERIFY(help.contains(QStringLiteral("Run the application with debug logging.")));
+    QVERIFY(help.contains(QStringLiteral("--simulate")));
+}
+
+void TestApplicationRun::startUpRecords_data() {
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("INFO") << false;
+    QTest::newRow("DEBUG") << true;
+}
+
+void TestApplicationRun::startUpRecords() {
+    QFETCH(bool, debug);
+    QTemporaryDir dir;
+    ProgramRun program(dir);
+    const Run run = program.start(debug ? QStringList{"--debug"} : QStringList{});
+    QVERIFY2(!run.malformed, qPrintable(program.logText()));
+    const QStringList expected = startupRecords(debug);
+    QVERIFY2(run.records.size() > expected.size(), qPrintable(program.logText()));
+    QCOMPARE(run.records.mid(0, expected.size()), expected);
+    QVERIFY(run.records.contains(QStringLiteral("src.MainWindow INFO Configuration loaded")));
+    for (const QString &record : run.records)
+        QVERIFY2(debug || !record.contains(QStringLiteral(" DEBUG ")), qPrintable(record));
+}
+
+void TestApplicationRun::secondStartReplacesTheLog() {
+    QTemporaryDir dir;
+    ProgramRun program(dir);
+    program.start({});
+    const Run second = program.start({QStringLiteral("--debug")});
+    QCOMPARE(second.records.count(QStringLiteral("src INFO Show splash screen")), 1);
+    QVERIFY(second.records.contains(QStringLiteral("src DEBUG MainWindow loaded")));
+}
+
+QTEST_GUILESS_MAIN(TestApplicationRun)
+#include "tst_application_run.moc"
