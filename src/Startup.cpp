@@ -3,6 +3,7 @@
 #include "ExceptHook.h"
 #include "Foundation/ErrorRecord.h"
 #include "HalvexWidgets/ColourTheme.h"
+#include "IconFont/IconFont.h"
 #include "MainWindow.h"
 #include "QuorvaneApplication.h"
 #include "software_metadata.h"
@@ -109,7 +110,8 @@ const std::vector<LoadStep> &loadSteps() {
         {{}, QStringLiteral("QtGui"), {}},
         {{}, QStringLiteral("QtSvgWidgets"), {}},
         {{}, QStringLiteral("QtWidgets"), {}},
-        {{}, QStringLiteral("IconFont"), {}},
+        // Loads both icon fonts now rather than at the first icon the window draws.
+        {{}, QStringLiteral("IconFont"), [] { (void)IconFont::pixmap(QStringLiteral("mdi6.power"), QSize(1, 1)); }},
         {QStringLiteral("Loading Halvex packages"), QStringLiteral("HalvexDeviceFinder"), {}},
         {{}, QStringLiteral("HalvexFileFunctions"), {}},
         {{}, QStringLiteral("HalvexPlotWidgets"), {}},
