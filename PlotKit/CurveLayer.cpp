@@ -14,15 +14,6 @@ namespace PlotKit {
 
 namespace {
 
-// Round caps and joins make a polyline's stroke the plain union of its segments' strokes, so drawing
-// each pixel column's extremes as one vertical segment covers exactly what the segments inside that
-// column would.
-QPen strokePen(QPen pen) {
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 // Liang-Barsky in double precision: huge coordinates never reach the rasteriser.
 bool clipLine(double &x1, double &y1, double &x2, double &y2, const QRectF &r) {
     double t0 = 0.0, t1 = 1.0;
@@ -53,6 +44,7 @@ bool clipLine(double &x1, double &y1, double &x2, double &y2, const QRectF &r) {
 
 struct Batch {
     QPen pen;
+    QRgb rgba;
     std::vector<QLineF> lines;
     bool pending = false;
     long column = 0;
@@ -65,11 +57,14 @@ class Emitter {
     explicit Emitter(const QRectF &clip) : m_clip(clip) {}
 
     Batch &batchFor(const QPen &pen) {
+        // Thousands of segments share a handful of pens: compare what matters, cheaply.
+        const QRgb rgba = pen.color().rgba();
         for (Batch &b : m_batches) {
-            if (b.pen == pen)
+            if (b.rgba == rgba && b.pen.widthF() == pen.widthF() && b.pen.style() == pen.style() &&
+                b.pen.isCosmetic() == pen.isCosmetic() && b.pen.brush().style() == pen.brush().style())
                 return b;
         }
-        m_batches.push_back(Batch{pen, {}, false, 0, 0, 0});
+        m_batches.push_back(Batch{pen, rgba, {}, false, 0, 0, 0});
         return m_batches.back();
     }
 
@@ -135,11 +130,14 @@ void CurveLayer::setCaching(bool enabled) {
     update();
 }
 
-std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m) const {
+std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint64 *shown) const {
     std::vector<SeriesGroup> groups;
+    *shown = 0;
     for (PlotCurveItem *curve : m_box->_curves()) {
-        if (!curve->isVisible() || curve->pointCount() < 2 || curve->pen().style() == Qt::NoPen)
+        if (!m_box->isItemShown(curve) || curve->pointCount() < 2 || curve->strokePen().style() == Qt::NoPen)
             continue;
+        // Which curves are shown is part of what the cached picture depends on.
+        *shown = *shown * 1099511628211ULL + quint64(quintptr(curve));
         const SeriesData *series = curve->series().get();
         auto it = std::find_if(groups.begin(), groups.end(),
                                [series](const SeriesGroup &g) { return g.series == series; });
@@ -166,14 +164,14 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
     for (const SeriesGroup &g : groups) {
         double widest = 1.0;
         for (PlotCurveItem *c : g.curves)
-            widest = std::max(widest, c->pen().widthF());
+            widest = std::max(widest, c->strokePen().widthF());
         const double pad = widest + 2.0;
         Emitter em(QRectF(-pad, -pad, m.width + 2 * pad, m.height + 2 * pad));
         const SeriesData &s = *g.series;
         for (PlotCurveItem *curve : g.curves) {
             if (m_caching && curve->isOpen() != live)
                 continue;
-            Batch &batch = em.batchFor(strokePen(curve->pen()));
+            Batch &batch = em.batchFor(curve->strokePen());
             const std::size_t sb = curve->sliceBegin(), se = curve->sliceEnd();
             auto truePoint = [&](std::size_t i) { return QPointF(m.px(s.x(i)), m.py(s.y(i))); };
             auto trueLine = [&](std::size_t i, std::size_t j) {
@@ -282,14 +280,15 @@ void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
     m.width = w;
     m.height = h;
 
-    const auto groups = _groups(m);
+    quint64 shown = 0;
+    const auto groups = _groups(m, &shown);
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (!m_caching) {
         _draw(painter, groups, m, false);
         return;
     }
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    CacheKey key{r, m_size, dpr, m_box->curveDecimation(), m_box->_curveEpoch(), {}};
+    CacheKey key{r, m_size, dpr, m_box->curveDecimation(), m_box->_curveEpoch(), shown, {}};
     for (const SeriesGroup &g : groups)
         key.modes.push_back(g.dense);
     if (!m_cacheValid || !(key == m_cacheKey)) {

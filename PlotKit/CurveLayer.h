@@ -44,11 +44,12 @@ class CurveLayer : public QGraphicsItem {
         double dpr = 0;
         bool decimate = true;
         quint64 epoch = 0;
+        quint64 shown = 0;
         std::vector<bool> modes;
         bool operator==(const CacheKey &) const = default;
     };
 
-    std::vector<SeriesGroup> _groups(const Mapping &m) const;
+    std::vector<SeriesGroup> _groups(const Mapping &m, quint64 *shown) const;
     void _draw(QPainter *painter, const std::vector<SeriesGroup> &groups, const Mapping &m, bool live) const;
 
     ViewBox *m_box;

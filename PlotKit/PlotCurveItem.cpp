@@ -11,12 +11,13 @@ PlotCurveItem::PlotCurveItem(QGraphicsItem *parent)
     : ViewItem(parent), m_series(std::make_shared<SeriesData>()), m_pen(foregroundColour(), 1) {
     setFlag(ItemHasNoContents);
     m_pen.setCosmetic(true);
+    setPen(m_pen);
 }
 
 PlotCurveItem::PlotCurveItem(const std::vector<double> &x, const std::vector<double> &y, const QPen &pen)
     : PlotCurveItem() {
     if (pen != QPen())
-        m_pen = pen;
+        setPen(pen);
     setData(x, y);
 }
 
@@ -114,7 +115,7 @@ std::optional<DataRange> PlotCurveItem::dataBounds() const {
 }
 
 QVariant PlotCurveItem::itemChange(GraphicsItemChange change, const QVariant &value) {
-    if (change == ItemVisibleHasChanged)
+    if (change == ItemVisibleHasChanged || change == ItemVisibleChange)
         _structureChanged();
     return ViewItem::itemChange(change, value);
 }

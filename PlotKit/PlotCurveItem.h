@@ -48,6 +48,8 @@ class PlotCurveItem : public ViewItem {
 
     QPen pen() const { return m_pen; }
     void setPen(const QPen &pen);
+    // The pen the curve layer strokes with: the curve's pen with round caps and joins.
+    const QPen &strokePen() const { return m_strokePen; }
 
     std::optional<DataRange> dataBounds() const override;
     QRectF boundingRect() const override { return QRectF(); }
@@ -65,6 +67,7 @@ class PlotCurveItem : public ViewItem {
     std::size_t m_begin = 0;
     std::optional<std::size_t> m_end;
     QPen m_pen;
+    QPen m_strokePen;
     // Bounds of [m_begin, m_boundsEnd), extended lazily from the pyramid as the slice grows.
     mutable DataRange m_bounds;
     mutable std::size_t m_boundsEnd = 0;

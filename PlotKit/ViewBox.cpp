@@ -56,6 +56,11 @@ ViewBox::ViewBox(QGraphicsItem *parent, bool enableMenu)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setData(0, QStringLiteral("passClicks"));
     m_layer = new CurveLayer(this);
+    // Curves are drawn by the layer; keeping them under a hidden holder spares the scene from
+    // visiting thousands of segment items on every repaint and every update.
+    m_curveHolder = new QGraphicsRectItem(this);
+    m_curveHolder->setFlag(ItemHasNoContents);
+    m_curveHolder->setVisible(false);
     m_frame = new FrameItem(this);
     m_rubberBand = new QGraphicsRectItem(this);
     m_rubberBand->setPen(QPen(QColor(255, 255, 100), 0));
@@ -225,7 +230,7 @@ DataRange ViewBox::childrenBounds() const {
     DataRange bounds;
     for (QGraphicsItem *item : m_items) {
         auto *viewItem = dynamic_cast<ViewItem *>(item);
-        if (!viewItem || viewItem->ignoresBounds() || !viewItem->isVisible())
+        if (!viewItem || viewItem->ignoresBounds() || !isItemShown(viewItem))
             continue;
         if (auto b = viewItem->dataBounds())
             bounds.unite(*b);
@@ -361,17 +366,24 @@ void ViewBox::_syncXFrom(ViewBox *source) {
 
 // ---- items ----
 
+bool ViewBox::isItemShown(const QGraphicsItem *item) const {
+    if (item->parentItem() == m_curveHolder)
+        return item->isVisibleTo(m_curveHolder);
+    return item->isVisible();
+}
+
 void ViewBox::addItem(QGraphicsItem *item, bool ignoreBounds) {
     if (!item || std::find(m_items.begin(), m_items.end(), item) != m_items.end())
         return;
-    item->setParentItem(this);
+    auto *curve = dynamic_cast<PlotCurveItem *>(item);
+    item->setParentItem(curve ? m_curveHolder : static_cast<QGraphicsItem *>(this));
     m_items.push_back(item);
     if (auto *viewItem = dynamic_cast<ViewItem *>(item)) {
         viewItem->m_viewBox = this;
         viewItem->m_ignoreBounds = ignoreBounds;
         viewItem->viewChanged();
     }
-    if (auto *curve = dynamic_cast<PlotCurveItem *>(item)) {
+    if (curve) {
         m_curves.push_back(curve);
         _curveStructureChanged();
     }

@@ -83,6 +83,8 @@ class ViewBox : public QGraphicsWidget {
     void addItem(QGraphicsItem *item, bool ignoreBounds = false);
     void removeItem(QGraphicsItem *item);
     const std::vector<QGraphicsItem *> &addedItems() const { return m_items; }
+    // Whether an added item is shown (curves live under a hidden holder; their own flag counts).
+    bool isItemShown(const QGraphicsItem *item) const;
 
     // Mouse.
     void setMouseEnabled(bool x, bool y);
@@ -156,6 +158,7 @@ class ViewBox : public QGraphicsWidget {
     std::vector<AxisItem *> m_gridAxes;
     CurveLayer *m_layer = nullptr;
     QGraphicsItem *m_frame = nullptr;
+    QGraphicsItem *m_curveHolder = nullptr;
     QGraphicsRectItem *m_rubberBand = nullptr;
     quint64 m_curveEpoch = 0;
     bool m_decimation = true;

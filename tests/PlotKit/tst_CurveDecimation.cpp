@@ -13,18 +13,16 @@ using namespace PlotKit;
 // Decimated drawing must colour exactly the pixels that drawing every point colours.
 class tst_CurveDecimation : public QObject {
     Q_OBJECT
-private:
+  private:
     struct Fixture {
         QGraphicsScene scene;
         ViewBox *box = new ViewBox(nullptr, false);
-        Fixture(QSizeF size)
-        {
+        Fixture(QSizeF size) {
             scene.addItem(box);
             box->setGeometry(QRectF(QPointF(0, 0), size));
             scene.setSceneRect(box->geometry());
         }
-        QImage render()
-        {
+        QImage render() {
             box->flushPendingUpdates();
             QImage image(box->size().toSize(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -40,8 +38,7 @@ private:
     static constexpr int INVISIBLE_ALPHA = 2;
 
     // Pixels coloured by one image and not the other; also reports the coloured count of `a`.
-    static int mismatches(const QImage &a, const QImage &b, int *coloured = nullptr)
-    {
+    static int mismatches(const QImage &a, const QImage &b, int *coloured = nullptr) {
         int diff = 0, count = 0;
         for (int y = 0; y < a.height(); ++y) {
             const QRgb *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
@@ -50,7 +47,6 @@ private:
                 const int aa = qAlpha(ra[x]), ab = qAlpha(rb[x]);
                 count += aa > 0;
                 diff += (aa > 0) != (ab > 0) && std::max(aa, ab) > INVISIBLE_ALPHA;
-
             }
         }
         if (coloured)
@@ -58,8 +54,7 @@ private:
         return diff;
     }
 
-    static std::vector<double> makeY(const QString &kind, std::size_t n, unsigned seed)
-    {
+    static std::vector<double> makeY(const QString &kind, std::size_t n, unsigned seed) {
         std::mt19937 rng(seed);
         std::normal_distribution<double> step(0.0, 1.0);
         std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -81,9 +76,8 @@ private:
         return y;
     }
 
-private slots:
-    void decimatedEqualsFull_data()
-    {
+  private slots:
+    void decimatedEqualsFull_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("points");
         QTest::addColumn<double>("penWidth");
@@ -102,8 +96,7 @@ private slots:
         QTest::newRow("sparse walk") << "walk" << 300 << 2.0 << true << 3 << false;
     }
 
-    void decimatedEqualsFull()
-    {
+    void decimatedEqualsFull() {
         QFETCH(QString, kind);
         QFETCH(int, points);
         QFETCH(double, penWidth);
@@ -130,7 +123,8 @@ private slots:
             const std::size_t end = n * std::size_t(s + 1) / std::size_t(segments);
             auto *curve = new PlotCurveItem();
             curve->setPen(QPen(colours[s % 3], penWidth));
-            curve->setSeries(series, begin == 0 ? 0 : begin - 1, s + 1 < segments ? std::optional(end) : std::nullopt);
+            curve->setSeries(series, begin == 0 ? 0 : begin - 1,
+                             s + 1 < segments ? std::optional(end) : std::nullopt);
             f.box->addItem(curve);
         }
         f.box->flushPendingUpdates();
@@ -147,8 +141,7 @@ private slots:
         QCOMPARE(diff, 0);
     }
 
-    void appendedDataIsDrawnAndRanged()
-    {
+    void appendedDataIsDrawnAndRanged() {
         Fixture f(QSizeF(200, 100));
         auto *curve = new PlotCurveItem();
         curve->setPen(QPen(Qt::red, 1));

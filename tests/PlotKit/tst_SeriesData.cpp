@@ -9,10 +9,9 @@ using namespace PlotKit;
 
 class tst_SeriesData : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // The pyramid's extremes must equal a scan over any range, across chunk and block edges.
-    void rangesMatchScan()
-    {
+    void rangesMatchScan() {
         SeriesData s;
         std::vector<double> xs, ys;
         std::mt19937 rng(11);
@@ -28,8 +27,8 @@ private slots:
         QCOMPARE(s.size(), n);
         QVERIFY(s.xSorted());
         std::uniform_int_distribution<std::size_t> pick(0, n);
-        std::vector<std::pair<std::size_t, std::size_t>> ranges = {{0, n}, {0, 1}, {63, 65}, {64, 4096 * 64},
-                                                                    {8191, 8193}, {n - 1, n}, {5, 5}};
+        std::vector<std::pair<std::size_t, std::size_t>> ranges = {
+            {0, n}, {0, 1}, {63, 65}, {64, 4096 * 64}, {8191, 8193}, {n - 1, n}, {5, 5}};
         for (int k = 0; k < 300; ++k) {
             std::size_t a = pick(rng), b = pick(rng);
             ranges.emplace_back(std::min(a, b), std::max(a, b));
@@ -49,8 +48,7 @@ private slots:
         }
     }
 
-    void unsortedXUsesPyramid()
-    {
+    void unsortedXUsesPyramid() {
         SeriesData s;
         const double xs[] = {5, 1, 9, -3, 4};
         for (double x : xs)
@@ -62,8 +60,7 @@ private slots:
         QCOMPARE(s.yRange(1, 3).max, 18.0);
     }
 
-    void nanIsIgnoredInRanges()
-    {
+    void nanIsIgnoredInRanges() {
         SeriesData s;
         s.append(0, 1);
         s.append(1, std::nan(""));
@@ -73,8 +70,7 @@ private slots:
         QVERIFY(s.yRange(1, 2).isEmpty());
     }
 
-    void boundsSearch_data()
-    {
+    void boundsSearch_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("lower");
         QTest::addColumn<int>("upper");
@@ -84,8 +80,7 @@ private slots:
         QTest::newRow("between") << 2.5 << 5 << 5;
         QTest::newRow("after all") << 9.0 << 6 << 6;
     }
-    void boundsSearch()
-    {
+    void boundsSearch() {
         QFETCH(double, value);
         QFETCH(int, lower);
         QFETCH(int, upper);
@@ -96,8 +91,7 @@ private slots:
         QCOMPARE(int(s.upperBound(value, 0, s.size())), upper);
     }
 
-    void clearEmptiesEverything()
-    {
+    void clearEmptiesEverything() {
         SeriesData s;
         s.append(1, 1);
         s.append(0, 2);

@@ -1,0 +1,225 @@
+#include <QtTest>
+
+#include "PlotKit/GraphicsScene.h"
+#include "PlotKit/InfiniteLine.h"
+#include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/TargetItem.h"
+#include "PlotKit/ViewBox.h"
+#include "PlotTestUtil.h"
+
+using namespace PlotKit;
+
+namespace {
+// A 400 x 300 view box placed at (50, 20) in its scene, showing x 0..100 and y -10..10.
+struct Fixture {
+    GraphicsScene scene;
+    ViewBox *box = new ViewBox(nullptr, false);
+    Fixture() {
+        scene.addItem(box);
+        box->setGeometry(QRectF(50, 20, 400, 300));
+        box->setRange(ViewRange{0, 100, -10, 10});
+    }
+};
+
+bool near(QPointF a, QPointF b, double tol = 1e-9) {
+    return std::abs(a.x() - b.x()) <= tol * std::max(1.0, std::abs(b.x())) &&
+           std::abs(a.y() - b.y()) <= tol * std::max(1.0, std::abs(b.y()));
+}
+}  // namespace
+
+class tst_ViewBox : public QObject {
+    Q_OBJECT
+  private slots:
+    void mapping_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QPointF>("data");
+        QTest::addColumn<QPointF>("scene");
+        QTest::newRow("initial") << "none" << QPointF(25, 0) << QPointF(150, 170);
+        QTest::newRow("initial corner") << "none" << QPointF(0, 10) << QPointF(50, 20);
+        // Dragging 40 px right moves the view 10 units left.
+        QTest::newRow("after pan") << "pan" << QPointF(25, 0) << QPointF(190, 170);
+        // Zooming in by 2 about the centre (50, 0).
+        QTest::newRow("after zoom") << "zoom" << QPointF(25, 0) << QPointF(50, 170);
+        // Twice the width shows the same range over 800 px.
+        QTest::newRow("after resize") << "resize" << QPointF(25, 0) << QPointF(250, 170);
+        QTest::newRow("inverted y") << "invert" << QPointF(25, 5) << QPointF(150, 245);
+        QTest::newRow("large x") << "large" << QPointF(86400.0 * 400 + 0.5, 0) << QPointF(250, 170);
+    }
+
+    void mapping() {
+        QFETCH(QString, action);
+        QFETCH(QPointF, data);
+        QFETCH(QPointF, scene);
+        Fixture f;
+        if (action == "pan")
+            sceneDrag(&f.scene, QPointF(200, 100), QPointF(240, 100));
+        else if (action == "zoom")
+            f.box->scaleBy(0.5, 0.5, QPointF(50, 0));
+        else if (action == "resize")
+            f.box->setGeometry(QRectF(50, 20, 800, 300));
+        else if (action == "invert")
+            f.box->invertY(true);
+        else if (action == "large")
+            // Day-long times at sub-second resolution stay exact in double precision.
+            f.box->setXRange(86400.0 * 400, 86400.0 * 400 + 1.0);
+        QVERIFY2(near(f.box->mapViewToScene(data), scene),
+                 qPrintable(QStringLiteral("%1,%2")
+                                .arg(f.box->mapViewToScene(data).x())
+                                .arg(f.box->mapViewToScene(data).y())));
+        QVERIFY(near(f.box->mapSceneToView(scene), data));
+        QCOMPARE(f.box->sceneRectangle(), f.box->geometry());
+    }
+
+    void rangeAndResizeNotifications() {
+        Fixture f;
+        QSignalSpy range(f.box, &ViewBox::rangeChanged);
+        QSignalSpy xRange(f.box, &ViewBox::xRangeChanged);
+        QSignalSpy resized(f.box, &ViewBox::resized);
+        f.box->setYRange(0, 1);
+        QCOMPARE(range.count(), 1);
+        QCOMPARE(xRange.count(), 0);
+        f.box->setYRange(0, 1);  // no change, no notification
+        QCOMPARE(range.count(), 1);
+        f.box->resize(200, 100);
+        QCOMPARE(resized.count(), 1);
+    }
+
+    void wheelZoomsAboutPointer() {
+        Fixture f;
+        const QPointF pointer(150, 170);  // data (25, 0)
+        sceneWheel(&f.scene, pointer, 120);
+        const ViewRange r = f.box->viewRange();
+        QVERIFY(r.width() < 100);
+        QVERIFY(near(f.box->mapSceneToView(pointer), QPointF(25, 0), 1e-9));
+    }
+
+    void rightDragZooms() {
+        Fixture f;
+        sceneDrag(&f.scene, QPointF(250, 170), QPointF(300, 120), Qt::RightButton);
+        QVERIFY(f.box->viewRange().width() < 100);
+        QVERIFY(f.box->viewRange().height() < 20);
+        QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::XAxis));
+    }
+
+    void autoRangeStaysOnUntilUserPans_data() {
+        QTest::addColumn<bool>("mouseX");
+        QTest::addColumn<bool>("mouseY");
+        QTest::newRow("both axes pan") << true << true;
+        QTest::newRow("only y pans") << false << true;
+    }
+
+    void autoRangeStaysOnUntilUserPans() {
+        QFETCH(bool, mouseX);
+        QFETCH(bool, mouseY);
+        Fixture f;
+        f.box->enableAutoRange();
+        auto *curve = new PlotCurveItem({0, 10}, {0, 5});
+        f.box->addItem(curve);
+        f.box->flushPendingUpdates();
+        ViewRange r = f.box->viewRange();
+        QVERIFY(r.xMin <= 0 && r.xMax >= 10 && r.yMin <= 0 && r.yMax >= 5);
+        QVERIFY(r.xMax < 12 && r.yMax < 6);  // fitted, not loose
+
+        curve->appendData(20, 8);
+        f.box->flushPendingUpdates();
+        r = f.box->viewRange();
+        QVERIFY(r.xMax >= 20 && r.yMax >= 8);
+
+        f.box->setMouseEnabled(mouseX, mouseY);
+        sceneDrag(&f.scene, QPointF(200, 100), QPointF(240, 140));
+        QCOMPARE(f.box->isAutoRangeEnabled(ViewBox::XAxis), !mouseX);
+        QCOMPARE(f.box->isAutoRangeEnabled(ViewBox::YAxis), !mouseY);
+        const ViewRange panned = f.box->viewRange();
+        curve->appendData(100, 50);
+        f.box->flushPendingUpdates();
+        r = f.box->viewRange();
+        QCOMPARE(r.yMin, panned.yMin);  // y was panned: it stays
+        if (mouseX)
+            QCOMPARE(r.xMax, panned.xMax);
+        else
+            QVERIFY(r.xMax >= 100);
+    }
+
+    void autoRangeHoldsStillWhileDataGrowsWithinHeadroom() {
+        Fixture f;
+        f.box->enableAutoRange();
+        auto *curve = new PlotCurveItem({0, 1000}, {0, 1});
+        f.box->addItem(curve);
+        f.box->flushPendingUpdates();
+        const ViewRange first = f.box->viewRange();
+        curve->appendData(1001, 0.5);
+        f.box->flushPendingUpdates();
+        QCOMPARE(f.box->viewRange(), first);
+    }
+
+    void itemsOutsideAutoRange() {
+        Fixture f;
+        f.box->enableAutoRange();
+        f.box->addItem(new PlotCurveItem({0, 10}, {0, 5}));
+        f.box->addItem(new InfiniteLine(1000.0, 0.0), true);  // ignored
+        auto *target = new TargetItem(QPointF(1e6, -1e6), 12);
+        f.box->addItem(target);  // fixed pixel size: reports no bounds
+        QVERIFY(!target->dataBounds());
+        f.box->flushPendingUpdates();
+        ViewRange r = f.box->viewRange();
+        QVERIFY(r.yMax < 6 && r.xMax < 12 && r.yMin > -1);
+        QVERIFY(target->sceneRectangle().width() == 12);
+
+        // A counted horizontal line widens y only.
+        f.box->addItem(new InfiniteLine(-40.0, 0.0));
+        f.box->flushPendingUpdates();
+        r = f.box->viewRange();
+        QVERIFY(r.yMin <= -40);
+        QVERIFY(r.xMax < 12);
+    }
+
+    void fitOnceWithPadding() {
+        Fixture f;
+        f.box->addItem(new PlotCurveItem({10, 20}, {-1, 1}));
+        f.box->autoRange(0.0);
+        QCOMPARE(f.box->viewRange(), (ViewRange{10, 20, -1, 1}));
+        f.box->autoRange(0.1);
+        const ViewRange r = f.box->viewRange();
+        QVERIFY(qFuzzyCompare(r.xMin, 9.0) && qFuzzyCompare(r.xMax, 21.0));
+        QVERIFY(qFuzzyCompare(r.yMin, -1.2) && qFuzzyCompare(r.yMax, 1.2));
+        QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::XAxis));
+    }
+
+    void aspectLockKeepsUnitsSquare() {
+        Fixture f;
+        f.box->setAspectLocked(true, 1.0);
+        QVERIFY(qFuzzyCompare(f.box->viewPixelSize().x(), f.box->viewPixelSize().y()));
+        f.box->setGeometry(QRectF(50, 20, 500, 120));
+        QVERIFY(qFuzzyCompare(f.box->viewPixelSize().x(), f.box->viewPixelSize().y()));
+    }
+
+    void xLinkFollowsBothWays() {
+        Fixture f;
+        auto *other = new ViewBox(nullptr, false);
+        f.scene.addItem(other);
+        other->setGeometry(QRectF(50, 20, 400, 300));
+        other->setYRange(100, 200);
+        other->setXLink(f.box);
+        QCOMPARE(other->viewRange().xMin, 0.0);
+        f.box->setXRange(5, 6);
+        QCOMPARE(other->viewRange().xMax, 6.0);
+        other->setXRange(-3, 3);
+        QCOMPARE(f.box->viewRange().xMin, -3.0);
+        QCOMPARE(other->viewRange().yMin, 100.0);  // y stays its own
+    }
+
+    void removedItemNoLongerCounts() {
+        Fixture f;
+        f.box->enableAutoRange();
+        auto *curve = new PlotCurveItem({0, 10}, {0, 500});
+        f.box->addItem(new PlotCurveItem({0, 10}, {0, 5}));
+        f.box->addItem(curve);
+        f.box->removeItem(curve);
+        delete curve;
+        f.box->autoRange(0.0);
+        QCOMPARE(f.box->viewRange().yMax, 5.0);
+    }
+};
+
+QTEST_MAIN(tst_ViewBox)
+#include "tst_ViewBox.moc"
