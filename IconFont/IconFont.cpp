@@ -113,6 +113,13 @@ QPixmap pixmap(const QString &name, const QSize &size, const QColor &colour, qre
     return result;
 }
 
+void load() {
+    glyphIndex();
+    for (const FontFace &face : kFaces) {
+        familyOf(face);
+    }
+}
+
 bool hasGlyph(const QString &name) {
     return glyphIndex().contains(name);
 }

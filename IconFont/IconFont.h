@@ -43,6 +43,10 @@ QIcon icon(const QString &name, const QColor &colour = defaultColour());
 QPixmap pixmap(const QString &name, const QSize &size, const QColor &colour = defaultColour(),
                qreal devicePixelRatio = 1.0);
 
+// Registers every icon font with the application and builds the name index now rather than at
+// first use, for a start-up screen that takes such costs up front. Safe to call more than once.
+void load();
+
 // Whether `name` is a glyph of one of the sets.
 bool hasGlyph(const QString &name);
 

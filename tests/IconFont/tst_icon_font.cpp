@@ -2,6 +2,7 @@
 #include "IconFont/IconLabel.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -38,6 +39,7 @@ Coverage coverageOf(const QPixmap &pixmap, const QColor &colour) {
 class TestIconFont : public QObject {
     Q_OBJECT
   private slots:
+    void loadRegistersEveryFont();
     void drawsEveryNamedGlyph_data();
     void drawsEveryNamedGlyph();
     void unknownNamesAreErrorsThatNameThem_data();
@@ -48,6 +50,18 @@ class TestIconFont : public QObject {
     void everyGeneratedNameDraws();
     void iconLabelShowsTheIconAtItsSize();
 };
+
+// Runs first, before any glyph has been drawn.
+void TestIconFont::loadRegistersEveryFont() {
+    const int before = QFontDatabase::families().size();
+    IconFont::load();
+    IconFont::load();
+    const QStringList families = QFontDatabase::families();
+    QCOMPARE(families.size(), before + 4);
+    for (const char *family : {"Material Design Icons", "Phosphor", "Phosphor-Bold", "Phosphor-Fill"}) {
+        QVERIFY2(families.contains(QLatin1String(family)), family);
+    }
+}
 
 // Every glyph the application and its libraries name, in the provider's spelling.
 void TestIconFont::drawsEveryNamedGlyph_data() {
