@@ -111,7 +111,7 @@ const std::vector<LoadStep> &loadSteps() {
         {{}, QStringLiteral("QtSvgWidgets"), {}},
         {{}, QStringLiteral("QtWidgets"), {}},
         // Loads both icon fonts now rather than at the first icon the window draws.
-        {{}, QStringLiteral("IconFont"), [] { (void)IconFont::pixmap(QStringLiteral("mdi6.power"), QSize(1, 1)); }},
+        {{}, QStringLiteral("IconFont"), [] { IconFont::load(); }},
         {QStringLiteral("Loading Halvex packages"), QStringLiteral("HalvexDeviceFinder"), {}},
         {{}, QStringLiteral("HalvexFileFunctions"), {}},
         {{}, QStringLiteral("HalvexPlotWidgets"), {}},
