@@ -8,12 +8,12 @@ class ViewBox;
 }  // namespace PlotKit
 
 struct DoubleYPlotSettings {
-    QString x_label;
-    QString x_unit;
-    QString y_label_l;
-    QString y_unit_l;
-    QString y_label_r;
-    QString y_unit_r;
+    QString x_label{};
+    QString x_unit{};
+    QString y_label_l{};
+    QString y_unit_l{};
+    QString y_label_r{};
+    QString y_unit_r{};
     QString font_family = QStringLiteral("Open Sans, Arial");
     int label_font_size = 14;
     int tick_font_size = 12;

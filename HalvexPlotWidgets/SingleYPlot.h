@@ -10,10 +10,10 @@
 // Construction settings of SingleYPlot; set the ones needed by name:
 // SingleYPlot({.x_label = "Time (s)", .enable_menu = true}).
 struct SingleYPlotSettings {
-    QString x_label;
-    QString x_unit;
-    QString y_label;
-    QString y_unit;
+    QString x_label{};
+    QString x_unit{};
+    QString y_label{};
+    QString y_unit{};
     QString font_family = QStringLiteral("Open Sans");
     int label_font_size = 14;
     int tick_font_size = 12;

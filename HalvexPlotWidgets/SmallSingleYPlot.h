@@ -4,10 +4,10 @@
 #include "PlotKit/PlotWidget.h"
 
 struct SmallSingleYPlotSettings {
-    QString x_label;
-    QString x_unit;
-    QString y_label;
-    QString y_unit;
+    QString x_label{};
+    QString x_unit{};
+    QString y_label{};
+    QString y_unit{};
     int label_font_size = 10;
     int tick_font_size = 10;
     bool enable_menu = false;
