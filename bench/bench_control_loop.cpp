@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QSerialPort>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -36,6 +37,33 @@ double cpuSeconds(clockid_t clock) {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// The same exchange on a bare port with nothing around it: what the line and the
+// pseudo-terminal allow on this machine, without the loop.
+double bareExchangesPerSecond(const QString &path) {
+    QSerialPort port;
+    port.setPortName(path);
+    port.setBaudRate(BAUD);
+    if (!port.open(QIODevice::ReadWrite))
+        return 0.0;
+    auto exchange = [&port] {
+        port.write("<report?>");
+        port.waitForBytesWritten(1000);
+        while (!port.canReadLine() && port.waitForReadyRead(1000)) {
+        }
+        port.readLine();
+    };
+    for (int i = 0; i < 50; ++i)
+        exchange();
+    QElapsedTimer timer;
+    timer.start();
+    int count = 0;
+    while (timer.elapsed() < MEASURE_MS) {
+        exchange();
+        ++count;
+    }
+    return count / (double(timer.nsecsElapsed()) * 1e-9);
+}
+
 struct Window {
     double reportsPerSecond = 0;
     double bytesPerReport = 0;
@@ -58,6 +86,8 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "bench_control_loop: %s\n", qPrintable(sim.errorString()));
         return 1;
     }
+
+    const double bareRate = bareExchangesPerSecond(sim.portPath());
 
     auto stage = std::make_shared<PeltierStage>(sim.portPath());
     ControlThread loop(stage);
@@ -119,9 +149,14 @@ int main(int argc, char *argv[]) {
     std::printf("wire_limit %.1f reports/s\n", wireLimit);
     std::printf("poll_rate_playing %.1f reports/s\n", playing.reportsPerSecond);
     std::printf("poll_rate_playing_share_of_wire %.3f ratio\n", playing.reportsPerSecond / wireLimit);
+    std::printf("bare_port_rate %.1f reports/s\n", bareRate);
+    std::printf("bare_port_share_of_wire %.3f ratio\n", bareRate / wireLimit);
     std::printf("poll_rate_idle %.1f reports/s\n", idle.reportsPerSecond);
-    std::printf("idle_pass_period %.2f ms\n", 1000.0 / idle.reportsPerSecond);
-    std::printf("idle_pass_period_bound %.2f ms\n", exchangeSeconds * 1000.0 + 10.0);
+    // An idle pass is one exchange and the 10 ms sleep: what it takes beyond that is pacing error.
+    const double idlePeriod = 1000.0 / idle.reportsPerSecond;
+    std::printf("idle_pass_period %.2f ms\n", idlePeriod);
+    std::printf("idle_pass_beyond_exchange_and_sleep %.2f ms\n",
+                idlePeriod - 1000.0 / playing.reportsPerSecond - 10.0);
     std::printf("cpu_idle %.2f %%\n", idle.cpuShare * 100.0);
     std::printf("cpu_playing %.2f %%\n", playing.cpuShare * 100.0);
     return 0;

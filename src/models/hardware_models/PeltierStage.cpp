@@ -198,9 +198,12 @@ QString PeltierStage::_executeCommand(QSerialPort &port, const QByteArray &comma
                                stripBrackets(decoded.trimmed()));
     }
     const QString reply = decoded.trimmed();
-    log_debug(
-        lcPeltierStage(),
-        QStringLiteral("Sent command: %1, received response: %2").arg(QString::fromUtf8(command), reply));
+    // Checked first: the loop polls hundreds of times a second and the text is rarely wanted.
+    if (lcPeltierStage().isDebugEnabled()) {
+        log_debug(
+            lcPeltierStage(),
+            QStringLiteral("Sent command: %1, received response: %2").arg(QString::fromUtf8(command), reply));
+    }
     return stripBrackets(reply);
 }
 
