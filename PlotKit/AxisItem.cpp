@@ -209,8 +209,17 @@ void AxisItem::_updateTicks() {
             break;
         step = nextNiceStep(step);
     }
+    const double overhang = isVertical() || !m_showValues ? 0.0 : std::ceil(widest / 2 + 2);
+    if (overhang != m_overhang) {
+        prepareGeometryChange();
+        m_overhang = overhang;
+    }
     _updateExtent(isVertical() ? widest : fm.height());
     update();
+}
+
+QRectF AxisItem::boundingRect() const {
+    return rect().adjusted(-m_overhang, 0, m_overhang, 0);
 }
 
 void AxisItem::paintGrid(QPainter *painter, ViewBox *view) const {

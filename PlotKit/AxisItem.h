@@ -61,6 +61,8 @@ class AxisItem : public QGraphicsWidget {
     double tickSpacingPixels() const { return m_tickSpacingPx; }
 
     void paintGrid(QPainter *painter, ViewBox *view) const;
+    // End labels of a horizontal axis stand out beyond its ends by up to half their width.
+    QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // Lets the axis shrink again (it otherwise only grows, so the layout does not jump).
@@ -88,6 +90,7 @@ class AxisItem : public QGraphicsWidget {
     std::vector<Tick> m_ticks;
     double m_tickSpacingPx = 0.0;
     double m_extent = 0.0;
+    double m_overhang = 0.0;
 };
 
 }  // namespace PlotKit

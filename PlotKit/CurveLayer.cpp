@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -116,7 +117,9 @@ class Emitter {
 
 }  // namespace
 
-CurveLayer::CurveLayer(ViewBox *box) : QGraphicsItem(box), m_box(box) {}
+CurveLayer::CurveLayer(ViewBox *box) : QGraphicsItem(box), m_box(box) {
+    setFlag(ItemUsesExtendedStyleOption);
+}
 
 void CurveLayer::setSize(QSizeF size) {
     prepareGeometryChange();
@@ -261,7 +264,7 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
     }
 }
 
-void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
+void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) {
     const double w = m_size.width(), h = m_size.height();
     if (w < 1 || h < 1 || m_box->_curves().empty())
         return;
@@ -301,6 +304,9 @@ void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
         _draw(&cachePainter, groups, m, false);
         m_cacheKey = std::move(key);
         m_cacheValid = true;
+        // The picture changed as a whole; a repaint of only part of it would leave the rest stale.
+        if (option && !option->exposedRect.contains(boundingRect()))
+            update();
     }
     painter->drawImage(QPointF(0, 0), m_cache);
     _draw(painter, groups, m, true);

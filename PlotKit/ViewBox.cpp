@@ -404,6 +404,7 @@ void ViewBox::_forgetItem(QGraphicsItem *item) {
         ++m_curveEpoch;
     }
     m_autoDirty = true;
+    m_pendingFull = true;
     _scheduleUpdate();
 }
 
@@ -423,17 +424,35 @@ void ViewBox::itemBoundsChanged(ViewItem *item) {
     if (item && item->ignoresBounds())
         return;
     m_autoDirty = true;
+    m_pendingFull = true;
     _scheduleUpdate();
 }
 
 void ViewBox::_curveDataAppended(PlotCurveItem *curve) {
     if (!curve->ignoresBounds())
         m_autoDirty = true;
+    // Only the stretch from the previous last point to the new one changes on screen (unless the
+    // range moves, which repaints everything anyway).
+    const std::size_t end = curve->sliceEnd();
+    if (end >= 1) {
+        const SeriesData &s = *curve->series();
+        const std::size_t first = end >= 2 && end - 2 >= curve->sliceBegin() ? end - 2 : end - 1;
+        const QPointF a = mapViewToPixel(QPointF(s.x(first), s.y(first)));
+        const QPointF b = mapViewToPixel(QPointF(s.x(end - 1), s.y(end - 1)));
+        const double margin = curve->strokePen().widthF() + 3.0;
+        const QRectF r = QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin);
+        if (std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
+            std::isfinite(r.bottom()))
+            m_pendingDirty |= r.intersected(rect().adjusted(-margin, -margin, margin, margin));
+        else
+            m_pendingFull = true;
+    }
     _scheduleUpdate();
 }
 
 void ViewBox::_curveStructureChanged() {
     ++m_curveEpoch;
+    m_pendingFull = true;
     _scheduleUpdate();
 }
 
@@ -446,7 +465,12 @@ void ViewBox::flushPendingUpdates() {
     m_updateTimer.stop();
     if (m_autoDirty)
         _updateAutoRange();
-    m_layer->update();
+    if (m_pendingFull)
+        m_layer->update();
+    else if (!m_pendingDirty.isEmpty())
+        m_layer->update(m_pendingDirty);
+    m_pendingFull = false;
+    m_pendingDirty = QRectF();
 }
 
 void ViewBox::setCurveDecimation(bool enabled) {

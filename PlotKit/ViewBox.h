@@ -161,6 +161,8 @@ class ViewBox : public QGraphicsWidget {
     QGraphicsItem *m_curveHolder = nullptr;
     QGraphicsRectItem *m_rubberBand = nullptr;
     quint64 m_curveEpoch = 0;
+    bool m_pendingFull = false;
+    QRectF m_pendingDirty;
     bool m_decimation = true;
     QTimer m_updateTimer;
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -23,6 +24,23 @@
 using namespace PlotKit;
 
 namespace {
+
+double threadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Counts paint events of the plot's viewport, to time the real update path to its end.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 constexpr double READINGS_PER_SECOND = 340.0;
 const QColor STATUS_COLOURS[4] = {QColor("#7E7E7E"), QColor("#66BB6A"), QColor("#EF5350"), QColor("#418FDE")};
@@ -123,15 +141,18 @@ std::unique_ptr<SingleYPlot> makePlot() {
 }
 
 // Forces the automatic range to be worked out afresh (and with it every curve redrawn), then repaints.
-double timeFullRepaint(SingleYPlot &plot, int round) {
+double timeFullRepaint(SingleYPlot &plot, int round, double *cpuMs = nullptr) {
     ViewBox *vb = plot.viewBox();
     const ViewRange r = vb->viewRange();
     vb->setRange(ViewRange{r.xMin - 1000.0 - round, r.xMax + 5.0 * r.width(), r.yMin - 500, r.yMax + 500});
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = threadCpuMs();
     vb->enableAutoRange(ViewBox::XYAxes, true);
     plot.viewport()->repaint();
+    if (cpuMs)
+        *cpuMs = threadCpuMs() - cpu0;
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -166,30 +187,62 @@ std::vector<double> runOurs(std::size_t points, int repeats) {
     plot->viewport()->repaint();
     const long rssAfter = statusKiB("VmRSS:");
 
-    std::vector<double> full;
-    for (int k = 0; k < repeats; ++k)
-        full.push_back(timeFullRepaint(*plot, k));
+    std::vector<double> full, fullCpu;
+    for (int k = 0; k < repeats; ++k) {
+        double cpu = 0;
+        full.push_back(timeFullRepaint(*plot, k, &cpu));
+        fullCpu.push_back(cpu);
+    }
     print("plot_full_repaint_autorange_median", tag, median(full), "ms");
+    print("plot_full_repaint_autorange_cpu_median", tag, median(fullCpu), "ms");
     print("plot_segments", tag, double(segments.size()), "count");
 
-    std::vector<double> append;
+    // One reading onto the newest segment, then the whole viewport repainted.
+    std::vector<double> append, appendCpu;
     PlotCurveItem *newest = segments.back();
     for (int k = 0; k < repeats * 10; ++k) {
         const auto [t, v] = work.next();
         QElapsedTimer timer;
         timer.start();
+        const double cpu0 = threadCpuMs();
         newest->appendData(t, v);
         plot->viewBox()->flushPendingUpdates();
         plot->viewport()->repaint();
+        appendCpu.push_back(threadCpuMs() - cpu0);
         append.push_back(double(timer.nsecsElapsed()) / 1e6);
         QApplication::processEvents();
     }
-    print("plot_append_repaint_median", tag, median(append), "ms");
+    print("plot_append_full_viewport_repaint_median", tag, median(append), "ms");
+    print("plot_append_full_viewport_repaint_cpu_median", tag, median(appendCpu), "ms");
+
+    // The same through the application's own path: the scene's update of what changed, painted
+    // by the event loop.
+    PaintCounter counter;
+    plot->viewport()->installEventFilter(&counter);
+    std::vector<double> update, updateCpu;
+    for (int k = 0; k < repeats * 10; ++k) {
+        const auto [t, v] = work.next();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu0 = threadCpuMs();
+        const int before = counter.paints;
+        newest->appendData(t, v);
+        plot->viewBox()->flushPendingUpdates();
+        for (int spin = 0; spin < 20 && counter.paints == before; ++spin)
+            QApplication::processEvents();
+        updateCpu.push_back(threadCpuMs() - cpu0);
+        update.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    plot->viewport()->removeEventFilter(&counter);
+    print("plot_append_repaint_paint_events_per_reading", tag, double(counter.paints) / double(update.size()),
+          "count");
+    print("plot_append_repaint_median", tag, median(update), "ms");
+    print("plot_append_repaint_cpu_median", tag, median(updateCpu), "ms");
     print("plot_series_bytes_per_point", tag, double(series->memoryBytes()) / double(points), "B");
     print("plot_rss_growth_bytes_per_point", tag, double(rssAfter - rssBefore) * 1024.0 / double(points),
           "B");
     print("plot_peak_rss_bytes_per_point", tag, double(statusKiB("VmHWM:")) * 1024.0 / double(points), "B");
-    return {median(full), median(append)};
+    return {median(full), median(update)};
 }
 
 void runReference(std::size_t points, int repeats, const std::vector<double> &ours) {
@@ -235,19 +288,23 @@ void runReference(std::size_t points, int repeats, const std::vector<double> &ou
         full.push_back(timeFullRepaint(*plot, k));
     print("reference_full_repaint_autorange_median", tag, median(full), "ms");
 
+    PaintCounter counter;
+    plot->viewport()->installEventFilter(&counter);
     std::vector<double> append;
     for (int k = 0; k < repeats; ++k) {
         const auto [t, v] = work.next();
         QElapsedTimer timer;
         timer.start();
+        const int before = counter.paints;
         xs.push_back(t);
         ys.push_back(v);
         segments.back()->setData(xs, ys);
         plot->viewBox()->flushPendingUpdates();
-        plot->viewport()->repaint();
+        for (int spin = 0; spin < 20 && counter.paints == before; ++spin)
+            QApplication::processEvents();
         append.push_back(double(timer.nsecsElapsed()) / 1e6);
-        QApplication::processEvents();
     }
+    plot->viewport()->removeEventFilter(&counter);
     print("reference_append_repaint_median", tag, median(append), "ms");
     if (ours.size() == 2) {
         print("ratio_full_repaint_ours_to_reference", tag, ours[0] / median(full), "x");
