@@ -88,6 +88,12 @@ std::vector<double> PlotCurveItem::yData() const {
 
 void PlotCurveItem::setPen(const QPen &pen) {
     m_pen = pen;
+    // Round caps and joins make a polyline's stroke the plain union of its segments' strokes, so
+    // drawing each pixel column's extremes as one vertical segment covers exactly what the segments
+    // inside that column would.
+    m_strokePen = pen;
+    m_strokePen.setCapStyle(Qt::RoundCap);
+    m_strokePen.setJoinStyle(Qt::RoundJoin);
     if (auto *vb = viewBox())
         vb->_curveStructureChanged();
 }

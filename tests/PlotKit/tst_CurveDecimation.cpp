@@ -141,6 +141,37 @@ class tst_CurveDecimation : public QObject {
         QCOMPARE(diff, 0);
     }
 
+    void drawnInTheCurvesPen_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<double>("width");
+        QTest::newRow("red, 1 px") << QColor(Qt::red) << 1.0;
+        QTest::newRow("blue, 5 px") << QColor(Qt::blue) << 5.0;
+    }
+
+    void drawnInTheCurvesPen()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(double, width);
+        Fixture f(QSizeF(200, 100));
+        auto *curve = new PlotCurveItem({0, 10}, {1, 1}, QPen(colour, width));
+        f.box->addItem(curve);
+        f.box->setRange(ViewRange{0, 10, 0, 2});
+        const QImage image = f.render();
+        // A horizontal line across the middle, as thick as the pen, in the pen's colour.
+        int thickness = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(100, y);
+            if (c.alpha() == 255) {
+                ++thickness;
+                QCOMPARE(c.rgb(), colour.rgb());
+            }
+        }
+        QVERIFY2(std::abs(thickness - width) <= 1, qPrintable(QString::number(thickness)));
+        curve->setPen(QPen(Qt::green, width));
+        QCOMPARE(f.render().pixelColor(100, 50).rgb(), QColor(Qt::green).rgb());
+    }
+
     void appendedDataIsDrawnAndRanged() {
         Fixture f(QSizeF(200, 100));
         auto *curve = new PlotCurveItem();
