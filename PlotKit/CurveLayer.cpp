@@ -46,7 +46,9 @@ bool clipLine(double &x1, double &y1, double &x2, double &y2, const QRectF &r) {
 struct Batch {
     QPen pen;
     QRgb rgba;
+    quint64 key;
     std::vector<QLineF> lines;
+    std::vector<QRectF> columns;
     bool pending = false;
     long column = 0;
     double lo = 0, hi = 0;
@@ -57,15 +59,15 @@ class Emitter {
   public:
     explicit Emitter(const QRectF &clip) : m_clip(clip) {}
 
-    Batch &batchFor(const QPen &pen) {
-        // Thousands of segments share a handful of pens: compare what matters, cheaply.
-        const QRgb rgba = pen.color().rgba();
+    // Thousands of segments share a handful of pens; they are told apart by a key made from what
+    // matters for drawing.
+    Batch &batchFor(const QPen &pen, quint64 key) {
         for (Batch &b : m_batches) {
-            if (b.rgba == rgba && b.pen.widthF() == pen.widthF() && b.pen.style() == pen.style() &&
-                b.pen.isCosmetic() == pen.isCosmetic() && b.pen.brush().style() == pen.brush().style())
+            if (b.key == key)
                 return b;
         }
-        m_batches.push_back(Batch{pen, rgba, {}, false, 0, 0, 0});
+        const QRgb rgba = pen.color().rgba();
+        m_batches.push_back(Batch{pen, rgba, key, {}, {}, false, 0, 0, 0});
         return m_batches.back();
     }
 
@@ -96,17 +98,34 @@ class Emitter {
         if (!b.pending)
             return;
         b.pending = false;
-        const double x = double(b.column) + 0.5;
-        line(b, x, b.lo, x, b.hi);
+        columnSegment(b, double(b.column) + 0.5, b.lo, b.hi);
+    }
+
+    // A vertical stretch inside one pixel column, drawn as the rectangle a square-capped pen would
+    // cover: far cheaper to fill than a stroke, and stretches along one column still unite exactly.
+    void columnSegment(Batch &b, double x, double y1, double y2) {
+        if (y1 == y2 || !std::isfinite(y1) || !std::isfinite(y2))
+            return;
+        const double half = (b.pen.isCosmetic() || b.pen.widthF() <= 0 ? 1.0 : b.pen.widthF()) / 2.0;
+        const double top = std::max(std::min(y1, y2) - half, m_clip.top());
+        const double bottom = std::min(std::max(y1, y2) + half, m_clip.bottom());
+        if (top < bottom)
+            b.columns.emplace_back(x - half, top, 2 * half, bottom - top);
     }
 
     void draw(QPainter *painter) {
         for (Batch &b : m_batches) {
             flush(b);
-            if (b.lines.empty())
-                continue;
-            painter->setPen(b.pen);
-            painter->drawLines(b.lines.data(), int(b.lines.size()));
+            if (!b.columns.empty()) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(b.pen.brush());
+                painter->drawRects(b.columns.data(), int(b.columns.size()));
+            }
+            if (!b.lines.empty()) {
+                painter->setPen(b.pen);
+                painter->setBrush(Qt::NoBrush);
+                painter->drawLines(b.lines.data(), int(b.lines.size()));
+            }
         }
     }
 
@@ -145,10 +164,11 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
         auto it = std::find_if(groups.begin(), groups.end(),
                                [series](const SeriesGroup &g) { return g.series == series; });
         if (it == groups.end()) {
-            groups.push_back(SeriesGroup{series, {}, false});
+            groups.push_back(SeriesGroup{series, {}, false, 1.0});
             it = groups.end() - 1;
         }
         it->curves.push_back(curve);
+        it->widest = std::max(it->widest, curve->strokePen().widthF());
     }
     const ViewRange r = m_box->viewRange();
     for (SeriesGroup &g : groups) {
@@ -165,16 +185,13 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
                        bool live) const {
     const bool decimate = m_box->curveDecimation();
     for (const SeriesGroup &g : groups) {
-        double widest = 1.0;
-        for (PlotCurveItem *c : g.curves)
-            widest = std::max(widest, c->strokePen().widthF());
-        const double pad = widest + 2.0;
+        const double pad = g.widest + 2.0;
         Emitter em(QRectF(-pad, -pad, m.width + 2 * pad, m.height + 2 * pad));
         const SeriesData &s = *g.series;
         for (PlotCurveItem *curve : g.curves) {
             if (m_caching && curve->isOpen() != live)
                 continue;
-            Batch &batch = em.batchFor(curve->strokePen());
+            Batch &batch = em.batchFor(curve->strokePen(), curve->strokeKey());
             const std::size_t sb = curve->sliceBegin(), se = curve->sliceEnd();
             auto truePoint = [&](std::size_t i) { return QPointF(m.px(s.x(i)), m.py(s.y(i))); };
             auto trueLine = [&](std::size_t i, std::size_t j) {
@@ -186,9 +203,12 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
                     trueLine(k, k + 1);
                 continue;
             }
-            // Clip by binary search, keeping one point beyond each edge for the lines that leave it.
-            const std::size_t vlo = s.lowerBound(m.xMin, sb, se);
-            const std::size_t vhi = s.upperBound(m.xMin + m.width / m.sx, vlo, se);
+            // Clip by binary search, keeping one point beyond each edge for the lines that leave it;
+            // a slice wholly in view needs no search.
+            const double xMaxView = m.xMin + m.width / m.sx;
+            const bool inside = s.x(sb) >= m.xMin && s.x(se - 1) <= xMaxView;
+            const std::size_t vlo = inside ? sb : s.lowerBound(m.xMin, sb, se);
+            const std::size_t vhi = inside ? se : s.upperBound(xMaxView, vlo, se);
             const std::size_t a = vlo > sb ? vlo - 1 : sb;
             const std::size_t b = vhi < se ? vhi + 1 : se;
             if (b < a + 2)
@@ -199,7 +219,6 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
                 continue;
             }
             // Dense: every point inside the view is drawn at its pixel column's centre.
-            const double xMaxView = m.xMin + m.width / m.sx;
             const std::size_t a2 = s.x(a) < m.xMin ? a + 1 : a;
             const std::size_t b2 = s.x(b - 1) > xMaxView ? b - 1 : b;
             if (a2 >= b2) {
@@ -254,7 +273,7 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
                         em.vertical(batch, c, m.py(mm.min), m.py(mm.max));
                 } else {
                     for (std::size_t k = i; k + 1 < j; ++k)
-                        em.line(batch, x, m.py(s.y(k)), x, m.py(s.y(k + 1)));
+                        em.columnSegment(batch, x, m.py(s.y(k)), m.py(s.y(k + 1)));
                 }
                 previous = c;
                 i = j;

@@ -37,6 +37,7 @@ class CurveLayer : public QGraphicsItem {
         const SeriesData *series;
         std::vector<PlotCurveItem *> curves;
         bool dense;
+        double widest;
     };
     struct CacheKey {
         ViewRange range;

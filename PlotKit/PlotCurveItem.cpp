@@ -1,5 +1,6 @@
 #include "PlotKit/PlotCurveItem.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "PlotKit/PlotConfig.h"
@@ -94,6 +95,9 @@ void PlotCurveItem::setPen(const QPen &pen) {
     m_strokePen = pen;
     m_strokePen.setCapStyle(Qt::RoundCap);
     m_strokePen.setJoinStyle(Qt::RoundJoin);
+    const quint64 width = quint64(std::llround(pen.widthF() * 1024.0)) & 0xffffff;
+    m_strokeKey = (quint64(pen.color().rgba()) << 32) ^ (width << 8) ^ (quint64(pen.style()) << 4) ^
+                  (quint64(pen.isCosmetic()) << 3) ^ quint64(pen.brush().style() == Qt::SolidPattern);
     if (auto *vb = viewBox())
         vb->_curveStructureChanged();
 }

@@ -50,6 +50,8 @@ class PlotCurveItem : public ViewItem {
     void setPen(const QPen &pen);
     // The pen the curve layer strokes with: the curve's pen with round caps and joins.
     const QPen &strokePen() const { return m_strokePen; }
+    // Equal for curves whose stroke pens draw alike.
+    quint64 strokeKey() const { return m_strokeKey; }
 
     std::optional<DataRange> dataBounds() const override;
     QRectF boundingRect() const override { return QRectF(); }
@@ -68,6 +70,7 @@ class PlotCurveItem : public ViewItem {
     std::optional<std::size_t> m_end;
     QPen m_pen;
     QPen m_strokePen;
+    quint64 m_strokeKey = 0;
     // Bounds of [m_begin, m_boundsEnd), extended lazily from the pyramid as the slice grows.
     mutable DataRange m_bounds;
     mutable std::size_t m_boundsEnd = 0;
