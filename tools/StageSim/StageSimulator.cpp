@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -157,6 +157,7 @@ class StageSimulator::Private {
     std::thread io;
     std::atomic<bool> running{false};
     std::atomic<bool> hangUpRequested{false};
+    std::atomic<bool> stalled{false};
     std::atomic<qint64> bytesIn{0};
     std::atomic<qint64> bytesOut{0};
 
@@ -453,7 +454,7 @@ void StageSimulator::Private::serve() {
             timeout.tv_nsec = long(wait.count() % 1000000000);
             timeoutPointer = &timeout;
         }
-        pollfd fds[2] = {{wake[0], POLLIN, 0}, {master, short(master >= 0 ? POLLIN : 0), 0}};
+        pollfd fds[2] = {{wake[0], POLLIN, 0}, {master, short(master >= 0 && !stalled ? POLLIN : 0), 0}};
         const int ready = ::ppoll(fds, master >= 0 ? 2 : 1, timeoutPointer, nullptr);
         if (ready < 0 && errno != EINTR)
             break;
@@ -558,6 +559,7 @@ bool StageSimulator::start(const Options &options, QString *errorString) {
         d->error.clear();
     }
     d->hangUpRequested = false;
+    d->stalled = false;
     d->bytesIn = 0;
     d->bytesOut = 0;
     d->running = true;
@@ -603,6 +605,11 @@ void StageSimulator::setReplyMode(ReplyMode mode, int count) {
     std::lock_guard lock(d->mutex);
     d->replyMode = count == 0 ? ReplyMode::Normal : mode;
     d->replyModeCount = count;
+}
+
+void StageSimulator::setStalled(bool stalled) {
+    d->stalled = stalled;
+    d->wakeUp();
 }
 
 void StageSimulator::hangUp() {

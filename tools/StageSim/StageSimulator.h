@@ -74,6 +74,9 @@ class StageSimulator {
     void latchFault(int code);
     // The next `count` replies (or all of them while count is negative) go wrong as `mode` says.
     void setReplyMode(ReplyMode mode, int count = -1);
+    // Stops taking bytes off the line (a hung device holding its flow control): once the
+    // line's buffer is full, the program's writes cannot complete.
+    void setStalled(bool stalled);
     // Closes the pseudo-terminal under the program's feet, like a cable pulled mid-run.
     void hangUp();
     // Answers every command of this exact text (e.g. "<temp?>") with `line`, sent as given

@@ -70,6 +70,8 @@ int main(int argc, char *argv[]) {
          QStringLiteral("n")},
         {QStringLiteral("hang-up-after"), QStringLiteral("Close the port after this many seconds."),
          QStringLiteral("s")},
+        {QStringLiteral("stall-after"), QStringLiteral("Stop reading the line after this many seconds."),
+         QStringLiteral("s")},
         {QStringLiteral("verbose"), QStringLiteral("Print each command received.")},
     };
     parser.addOptions(options);
@@ -78,7 +80,7 @@ int main(int argc, char *argv[]) {
     StageSimulator::Options simOptions;
     double baud = simOptions.baudRate;
     double seed = 0;
-    double faultCode = 0, faultAfter = 0, replyAfter = 0, replyCount = -1, hangUpAfter = -1;
+    double faultCode = 0, faultAfter = 0, replyAfter = 0, replyCount = -1, hangUpAfter = -1, stallAfter = -1;
     if (!readDouble(parser, QStringLiteral("baud"), &baud) ||
         !readDouble(parser, QStringLiteral("latency"), &simOptions.responseLatencyMs) ||
         !readDouble(parser, QStringLiteral("time-scale"), &simOptions.timeScale) ||
@@ -88,7 +90,8 @@ int main(int argc, char *argv[]) {
         !readDouble(parser, QStringLiteral("fault-after"), &faultAfter) ||
         !readDouble(parser, QStringLiteral("reply-after"), &replyAfter) ||
         !readDouble(parser, QStringLiteral("reply-count"), &replyCount) ||
-        !readDouble(parser, QStringLiteral("hang-up-after"), &hangUpAfter))
+        !readDouble(parser, QStringLiteral("hang-up-after"), &hangUpAfter) ||
+        !readDouble(parser, QStringLiteral("stall-after"), &stallAfter))
         return 2;
     simOptions.baudRate = int(baud);
     simOptions.seed = quint32(seed);
@@ -122,6 +125,8 @@ int main(int argc, char *argv[]) {
         after(faultAfter, [&] { simulator.latchFault(int(faultCode)); });
     if (replyMode != StageSimulator::ReplyMode::Normal)
         after(replyAfter, [&] { simulator.setReplyMode(replyMode, int(replyCount)); });
+    if (stallAfter >= 0)
+        after(stallAfter, [&] { simulator.setStalled(true); });
     if (hangUpAfter >= 0) {
         after(hangUpAfter, [&] {
             simulator.hangUp();

@@ -73,6 +73,7 @@ class TestPeltierStage : public QObject {
     void lineCutByTimeout();
     void surplusLineWaitsForNextExchange();
     void lostConnection();
+    void writeTimesOut();
     void connectToMissingPort();
     void scopedExchangeOnMissingPort();
     void scopedFailureIsLoggedTwice();
@@ -530,6 +531,21 @@ void TestPeltierStage::lostConnection() {
     QCOMPARE(m_log->count(STAGE_LOGGER, QStringLiteral("ERROR")), 1);
     QVERIFY(m_log->text().contains(QStringLiteral("SerialPortError")));
     QVERIFY(m_stage->connection());
+}
+
+void TestPeltierStage::writeTimesOut() {
+    // A stage that stops reading: a long command fills the line's buffer and cannot finish in 1 s.
+    m_sim.setStalled(true);
+    m_stage->connect();
+    QElapsedTimer timer;
+    timer.start();
+    const std::exception_ptr error = failureOf(
+        [&] { m_stage->_writeCommand(QStringLiteral("serial"), {QString(1 << 20, QLatin1Char('1'))}); });
+    QVERIFY(timer.elapsed() >= 950);
+    QCOMPARE(kindOf(error), QStringLiteral("ConnectionError"));
+    QCOMPARE(messageOf(error), QStringLiteral("Error communicating with device at %1").arg(m_sim.portPath()));
+    QCOMPARE(m_log->count(STAGE_LOGGER, QStringLiteral("ERROR")), 1);
+    QVERIFY(m_log->text().contains(QStringLiteral("SerialPortError: Write timeout")));
 }
 
 void TestPeltierStage::connectToMissingPort() {
