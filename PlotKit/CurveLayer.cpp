@@ -156,7 +156,7 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
     std::vector<SeriesGroup> groups;
     *shown = 0;
     for (PlotCurveItem *curve : m_box->_curves()) {
-        if (!m_box->isItemShown(curve) || curve->pointCount() < 2 || curve->strokePen().style() == Qt::NoPen)
+        if (!m_box->isCurveShown(curve) || curve->pointCount() < 2 || curve->strokePen().style() == Qt::NoPen)
             continue;
         // Which curves are shown is part of what the cached picture depends on.
         *shown = *shown * 1099511628211ULL + quint64(quintptr(curve));

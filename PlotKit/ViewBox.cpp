@@ -150,10 +150,8 @@ void ViewBox::_applyRange(ViewRange r) {
     if (!xChanged && !yChanged)
         return;
     m_range = r;
-    for (QGraphicsItem *item : m_items) {
-        if (auto *viewItem = dynamic_cast<ViewItem *>(item))
-            viewItem->viewChanged();
-    }
+    for (ViewItem *viewItem : m_viewItems)
+        viewItem->viewChanged();
     m_layer->update();
     update();
     if (xChanged)
@@ -228,11 +226,16 @@ bool ViewBox::isAutoRangeEnabled(Axis axis) const {
 
 DataRange ViewBox::childrenBounds() const {
     DataRange bounds;
-    for (QGraphicsItem *item : m_items) {
-        auto *viewItem = dynamic_cast<ViewItem *>(item);
-        if (!viewItem || viewItem->ignoresBounds() || !isItemShown(viewItem))
+    for (ViewItem *viewItem : m_viewItems) {
+        if (viewItem->ignoresBounds() || !viewItem->isVisible())
             continue;
         if (auto b = viewItem->dataBounds())
+            bounds.unite(*b);
+    }
+    for (PlotCurveItem *curve : m_curves) {
+        if (curve->ignoresBounds() || !curve->isVisibleTo(m_curveHolder))
+            continue;
+        if (auto b = curve->dataBounds())
             bounds.unite(*b);
     }
     return bounds;
@@ -322,10 +325,8 @@ void ViewBox::invertY(bool invert) {
     if (m_invertY == invert)
         return;
     m_invertY = invert;
-    for (QGraphicsItem *item : m_items) {
-        if (auto *viewItem = dynamic_cast<ViewItem *>(item))
-            viewItem->viewChanged();
-    }
+    for (ViewItem *viewItem : m_viewItems)
+        viewItem->viewChanged();
     m_layer->update();
     update();
     emit yRangeChanged();
@@ -366,6 +367,10 @@ void ViewBox::_syncXFrom(ViewBox *source) {
 
 // ---- items ----
 
+bool ViewBox::isCurveShown(const PlotCurveItem *curve) const {
+    return curve->isVisibleTo(m_curveHolder);
+}
+
 bool ViewBox::isItemShown(const QGraphicsItem *item) const {
     if (item->parentItem() == m_curveHolder)
         return item->isVisibleTo(m_curveHolder);
@@ -383,6 +388,8 @@ void ViewBox::addItem(QGraphicsItem *item, bool ignoreBounds) {
         viewItem->m_ignoreBounds = ignoreBounds;
         viewItem->viewChanged();
     }
+    if (auto *viewItem = dynamic_cast<ViewItem *>(item); viewItem && !curve)
+        m_viewItems.push_back(viewItem);
     if (curve) {
         m_curves.push_back(curve);
         _curveStructureChanged();
@@ -398,6 +405,7 @@ void ViewBox::_forgetItem(QGraphicsItem *item) {
     if (it == m_items.end())
         return;
     m_items.erase(it);
+    m_viewItems.erase(std::remove(m_viewItems.begin(), m_viewItems.end(), item), m_viewItems.end());
     auto ct = std::find(m_curves.begin(), m_curves.end(), item);
     if (ct != m_curves.end()) {
         m_curves.erase(ct);
@@ -513,10 +521,8 @@ void ViewBox::resizeEvent(QGraphicsSceneResizeEvent *event) {
         m_range.xMax += 1;  // force re-application with the new size
         _applyRange(r);
     }
-    for (QGraphicsItem *item : m_items) {
-        if (auto *viewItem = dynamic_cast<ViewItem *>(item))
-            viewItem->viewChanged();
-    }
+    for (ViewItem *viewItem : m_viewItems)
+        viewItem->viewChanged();
     emit resized();
 }
 

@@ -85,6 +85,7 @@ class ViewBox : public QGraphicsWidget {
     const std::vector<QGraphicsItem *> &addedItems() const { return m_items; }
     // Whether an added item is shown (curves live under a hidden holder; their own flag counts).
     bool isItemShown(const QGraphicsItem *item) const;
+    bool isCurveShown(const PlotCurveItem *curve) const;
 
     // Mouse.
     void setMouseEnabled(bool x, bool y);
@@ -155,6 +156,7 @@ class ViewBox : public QGraphicsWidget {
     bool m_linking = false;
     std::vector<QGraphicsItem *> m_items;
     std::vector<PlotCurveItem *> m_curves;
+    std::vector<ViewItem *> m_viewItems;  // added items other than curves
     std::vector<AxisItem *> m_gridAxes;
     CurveLayer *m_layer = nullptr;
     QGraphicsItem *m_frame = nullptr;
