@@ -62,7 +62,7 @@ double median(std::vector<double> v) {
 }
 
 void print(const char *name, const QString &suffix, double value, const char *unit) {
-    std::printf("%s_%s %.3f %s\n", name, qPrintable(suffix), value, unit);
+    std::printf("%s_%s %.4g %s\n", name, qPrintable(suffix), value, unit);
     std::fflush(stdout);
 }
 
