@@ -2,8 +2,10 @@
 
 #include "HalvexWidgets/ColourTheme.h"
 #include "Startup.h"
+#include "presenters/ConnectionToolBarPresenter.h"
 #include "software_metadata.h"
 #include "util/LoggingFunctions.h"
+#include "views/ConnectionToolBarView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +13,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
 
@@ -28,8 +31,12 @@ QPoint centredPosition(const QWidget &widget) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+    connection_tool_bar_view = new ConnectionToolBar(this);
+    connection_presenter = new ConnectionToolBarPresenter(connection_tool_bar_view, &thread_pool, this);
     initUI();
     _connectSignals();
+    // The wiring stands, so a stage found alone is connected at once.
+    connection_presenter->findDevicesStartup();
 }
 
 MainWindow::~MainWindow() {
@@ -44,10 +51,20 @@ void MainWindow::initUI() {
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
     setCentralWidget(new QWidget(this));
+    addToolBar(connection_tool_bar_view);
+    addToolBarBreak();
     _readConfig();
 }
 
-void MainWindow::_connectSignals() {}
+void MainWindow::_connectSignals() {
+    connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, this,
+            &MainWindow::deviceChanged);
+    connect(connection_presenter, &ConnectionToolBarPresenter::disconnect_signal, this,
+            &MainWindow::disconnectDevice);
+    QStatusBar *bar = statusBar();
+    connect(connection_presenter, &ConnectionToolBarPresenter::message_signal, bar,
+            [bar](const QString &text) { bar->showMessage(text); });
+}
 
 void MainWindow::_readConfig() {
     log_message(lcMainWindow(), QStringLiteral("Loading configuration"));
@@ -90,12 +107,23 @@ void MainWindow::setTheme() {
         theme = Startup::detectTheme(QApplication::palette());
     }
     log_message(lcMainWindow(), QStringLiteral("Updating icon and background colours"));
+    connection_presenter->updateTheme();
 }
 
 void MainWindow::toggleTheme() {
     theme = theme == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark");
     log_message(lcMainWindow(), QStringLiteral("Changing UI theme to %1").arg(theme));
     setTheme();
+}
+
+void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
+    log_message(lcMainWindow(), QStringLiteral("Device changed to: %1").arg(record.toString()));
+}
+
+void MainWindow::disconnectDevice() {
+    log_message(lcMainWindow(), QStringLiteral("Device disconnected"));
+    // No control loop runs yet, so the connection has ended as soon as it is given up.
+    connection_presenter->deviceDisconnected();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

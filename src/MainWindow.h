@@ -1,8 +1,13 @@
 #pragma once
 
+#include "HalvexDeviceFinder/HalvexDeviceDetails.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QThreadPool>
+
+class ConnectionToolBar;
+class ConnectionToolBarPresenter;
 
 // The program's one main window: owns the shared thread pool, restores and saves its own state,
 // applies the theme. Shows itself during construction.
@@ -13,12 +18,16 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     QThreadPool thread_pool;
+    ConnectionToolBar *connection_tool_bar_view;
+    ConnectionToolBarPresenter *connection_presenter;
     QString theme = QStringLiteral("dark");
     QString title;
 
     void initUI();
     void setTheme();
     void toggleTheme();
+    void deviceChanged(const HalvexDeviceDetails &record);
+    void disconnectDevice();
 
   protected:
     void closeEvent(QCloseEvent *event) override;

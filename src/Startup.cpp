@@ -10,6 +10,7 @@
 #include "util/Defaults.h"
 #include "util/LogHandler.h"
 #include "util/LoggingFunctions.h"
+#include "util/SimulatedStagePort.h"
 
 #include <QCommandLineParser>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QSplashScreen>
 
 #include <cstdio>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSrc, "src")
 
@@ -136,7 +138,6 @@ void loadModules(QProgressBar *bar) {
 }
 
 int main(int argc, char *argv[], const StartupOptions &options) {
-    Q_UNUSED(options);
     install_except_hook();
 
     QuorvaneApplication app(argc, argv);
@@ -155,6 +156,16 @@ int main(int argc, char *argv[], const StartupOptions &options) {
     log_message(lcSrc(), QStringLiteral("Show splash screen"));
     auto [splash, bar] = create_splash_screen();
     loadModules(bar);
+
+    // Started before the window, whose start-up search must find it, and ended after it.
+    std::unique_ptr<SimulatedStagePort> simulatedStage;
+    if (options.simulate) {
+        try {
+            simulatedStage = std::make_unique<SimulatedStagePort>();
+        } catch (...) {
+            log_traceback(lcSrc(), ErrorRecord::fromCurrentException());
+        }
+    }
 
     log_message(lcSrc(), QStringLiteral("Loading main window"));
     log_debug(lcSrc(), QStringLiteral("MainWindow loaded"));

@@ -26,7 +26,7 @@ ConnectionToolBar::ConnectionToolBar(QWidget *parent)
 
     address_box = new QComboBox(this);
     address_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    address_box->setMinimumContentsLength(20);
+    address_box->setMinimumContentsLength(32);
     addWidget(address_box);
 
     connect_action = new QAction(IconFont::icon(CONNECT_ICON), tr("&Connect to the selected device"), this);
