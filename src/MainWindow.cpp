@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "HalvexWidgets/ColourTheme.h"
+#include "HalvexWidgets/WidgetUtilities.h"
 #include "Startup.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "software_metadata.h"
@@ -9,26 +10,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
-
-namespace {
-
-// The position that centres a widget of its size hint on the primary screen.
-QPoint centredPosition(const QWidget &widget) {
-    const QSize hint = widget.sizeHint();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize area = screen ? screen->geometry().size() : QSize();
-    return QPoint(static_cast<int>(std::floor((area.width() - hint.width()) / 2.0)),
-                  static_cast<int>(std::floor((area.height() - hint.height()) / 2.0)));
-}
-
-}  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connection_tool_bar_view = new ConnectionToolBar(this);
@@ -75,7 +61,7 @@ void MainWindow::_readConfig() {
     if (settings.value(QStringLiteral("maximised"), 1).toInt() != 0) {
         showMaximized();
     } else {
-        move(settings.value(QStringLiteral("pos"), centredPosition(*this)).toPoint());
+        move(settings.value(QStringLiteral("pos"), find_centred_position(this)).toPoint());
         resize(settings.value(QStringLiteral("geometry"), geometry()).toRect().size());
         show();
     }
