@@ -24,3 +24,4 @@ QUORVANE_DECLARE_ERROR(PermissionError, OSError);
 QUORVANE_DECLARE_ERROR(ConnectionError, OSError);
 QUORVANE_DECLARE_ERROR(TimeoutError, OSError);
 QUORVANE_DECLARE_ERROR(UnicodeDecodeError, ValueError);
+QUORVANE_DECLARE_ERROR(UnicodeEncodeError, ValueError);

@@ -1,53 +1,90 @@
 #include "Foundation/NumberText.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 
-QString number_text(double value) {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+int number_text_chars(double value, char *out) {
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(value)) {
+        if (value > 0) {
+            std::memcpy(out, "inf", 3);
+            return 3;
+        }
+        std::memcpy(out, "-inf", 4);
+        return 4;
+    }
 
     // Shortest round-trip digits in scientific form: [-]d[.ddd]e(+|-)XX
-    char buffer[64];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    (void)ec;  // 64 chars always hold a double
-    std::string sci(buffer, end);
+    char sci[NUMBER_TEXT_MAX];
+    const auto [end, ec] = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    (void)ec;  // 32 chars always hold a double
 
-    std::string sign;
-    if (!sci.empty() && sci.front() == '-') {
-        sign = "-";
-        sci.erase(0, 1);
+    char *o = out;
+    const char *p = sci;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
     }
-    const auto ePos = sci.find('e');
-    std::string digits = sci.substr(0, ePos);
-    const int exponent = std::atoi(sci.c_str() + ePos + 1);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    // Collect the significant digits (at most 17) and the decimal exponent.
+    char digits[24];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    ++p;  // past 'e'
+    const bool negativeExponent = *p == '-';
+    ++p;  // past the sign
+    int magnitude = 0;
+    for (; p < end; ++p)
+        magnitude = magnitude * 10 + (*p - '0');
+    const int exponent = negativeExponent ? -magnitude : magnitude;
 
-    std::string out;
     if (exponent >= -4 && exponent < 16) {
         const int pointAt = exponent + 1;  // digits before the decimal point
         if (pointAt <= 0) {
-            out = "0." + std::string(size_t(-pointAt), '0') + digits;
-        } else if (size_t(pointAt) >= digits.size()) {
-            out = digits + std::string(size_t(pointAt) - digits.size(), '0') + ".0";
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = 0; i < -pointAt; ++i)
+                *o++ = '0';
+            std::memcpy(o, digits, size_t(count));
+            o += count;
+        } else if (pointAt >= count) {
+            std::memcpy(o, digits, size_t(count));
+            o += count;
+            for (int i = count; i < pointAt; ++i)
+                *o++ = '0';
+            *o++ = '.';
+            *o++ = '0';
         } else {
-            out = digits.substr(0, size_t(pointAt)) + "." + digits.substr(size_t(pointAt));
+            std::memcpy(o, digits, size_t(pointAt));
+            o += pointAt;
+            *o++ = '.';
+            std::memcpy(o, digits + pointAt, size_t(count - pointAt));
+            o += count - pointAt;
         }
     } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        const int magnitude = std::abs(exponent);
-        out += exponent < 0 ? "e-" : "e+";
-        if (magnitude < 10)
-            out += '0';
-        out += std::to_string(magnitude);
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, size_t(count - 1));
+            o += count - 1;
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        if (magnitude >= 100)
+            *o++ = char('0' + magnitude / 100);
+        *o++ = char('0' + magnitude / 10 % 10);
+        *o++ = char('0' + magnitude % 10);
     }
-    return QString::fromLatin1(sign + out);
+    return int(o - out);
+}
+
+QString number_text(double value) {
+    char buffer[NUMBER_TEXT_MAX];
+    return QString::fromLatin1(buffer, number_text_chars(value, buffer));
 }

@@ -1,0 +1,84 @@
+#include "HalvexFileFunctions/delimited_format.h"
+
+#include "Foundation/ErrorKinds.h"
+#include "Foundation/NumberText.h"
+#include "HalvexFileFunctions/file_output.h"
+#include "HalvexFilePathChecker/path_checker.h"
+
+#include <charconv>
+
+namespace {
+
+bool needsQuotes(const QString &text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u',' || u == u'"' || u == u'\r' || u == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void appendText(QByteArray &out, const QString &text, DelimitedFormat format) {
+    if (format == DelimitedFormat::Comma && needsQuotes(text)) {
+        QString quoted = text;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        out += '"';
+        out += encode_file_text(quoted);
+        out += '"';
+    } else {
+        out += encode_file_text(text);
+    }
+}
+
+bool isEmptyField(const DataValue &value) {
+    if (std::holds_alternative<std::monostate>(value))
+        return true;
+    const auto *text = std::get_if<QString>(&value);
+    return text && text->isEmpty();
+}
+
+}  // namespace
+
+DelimitedFormat delimited_format_for(const QString &file_path) {
+    const QString suffix = file_suffix(file_path);
+    if (suffix == QLatin1String(".csv"))
+        return DelimitedFormat::Comma;
+    if (suffix == QLatin1String(".txt"))
+        return DelimitedFormat::Tab;
+    throw InvalidArgumentError(
+        QStringLiteral("Invalid file type: %1.").arg(suffix.isEmpty() ? QStringLiteral(".") : suffix));
+}
+
+void append_number(QByteArray &out, double value) {
+    char buffer[NUMBER_TEXT_MAX];
+    out.append(buffer, number_text_chars(value, buffer));
+}
+
+QByteArray line_end(DelimitedFormat format) {
+    return format == DelimitedFormat::Comma ? QByteArrayLiteral("\r\n") : platform_line_break();
+}
+
+void append_row(QByteArray &out, const DataRow &row, DelimitedFormat format) {
+    // A lone empty field would read back as a blank line, which readers skip.
+    if (format == DelimitedFormat::Comma && row.size() == 1 && isEmptyField(row.front())) {
+        out += "\"\"\r\n";
+        return;
+    }
+    const char delimiter = format == DelimitedFormat::Comma ? ',' : '\t';
+    bool first = true;
+    for (const DataValue &value : row) {
+        if (!first)
+            out += delimiter;
+        first = false;
+        if (const auto *number = std::get_if<double>(&value)) {
+            append_number(out, *number);
+        } else if (const auto *integer = std::get_if<qint64>(&value)) {
+            char buffer[24];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, *integer);
+            out.append(buffer, result.ptr - buffer);
+        } else if (const auto *text = std::get_if<QString>(&value)) {
+            appendText(out, *text, format);
+        }
+    }
+    out += line_end(format);
+}
