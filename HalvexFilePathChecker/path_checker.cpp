@@ -154,7 +154,8 @@ bool _path_creatable(const QString &pathname) {
     const QFileInfo info(directory);
     return info.isDir() && info.isWritable();
 #else
-    return ::access(QFile::encodeName(directory).constData(), W_OK) == 0;
+    // Write access to a regular file is no room for a new one.
+    return QFileInfo(directory).isDir() && ::access(QFile::encodeName(directory).constData(), W_OK) == 0;
 #endif
 }
 

@@ -35,8 +35,8 @@ bool validate_full_path(const QString &full_path, bool create_parents = false);
 // `file_path` when nothing is there; otherwise the first free "stem (n).ext" beside it, n = 2, 3, ...
 QString check_existing(const QString &file_path);
 
-// True when the user may write to the directory part of the path (the working directory when it
-// has none).
+// True when the directory part of the path (the working directory when it has none) is a folder
+// the user may write to.
 bool _path_creatable(const QString &pathname);
 
 // False when any component of the path is a name the system refuses outright (too long, out of
