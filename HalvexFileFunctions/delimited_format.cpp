@@ -45,8 +45,7 @@ DelimitedFormat delimited_format_for(const QString &file_path) {
         return DelimitedFormat::Comma;
     if (suffix == QLatin1String(".txt"))
         return DelimitedFormat::Tab;
-    throw InvalidArgumentError(
-        QStringLiteral("Invalid file type: %1.").arg(suffix.isEmpty() ? QStringLiteral(".") : suffix));
+    throw InvalidArgumentError(QStringLiteral("Invalid file type: %1.").arg(suffix));
 }
 
 void append_number(QByteArray &out, double value) {
