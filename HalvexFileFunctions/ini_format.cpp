@@ -200,21 +200,25 @@ QString ini_strip(const QString &text) {
 }
 
 QString ini_key(const QString &key) {
-    QString lower = key.toLower();
-    // A capital sigma ending a word lower-cases to the final form.
-    if (key.size() == lower.size()) {
-        for (qsizetype i = 0; i < key.size(); ++i) {
-            if (key.at(i).unicode() != 0x03A3)
-                continue;
+    QString lower;
+    lower.reserve(key.size());
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        // A capital sigma ending a word lower-cases to the final form.
+        if (key.at(i).unicode() == 0x03A3) {
             qsizetype before = i - 1;
             while (before >= 0 && isCaseIgnorable(key.at(before)))
                 --before;
             qsizetype after = i + 1;
             while (after < key.size() && isCaseIgnorable(key.at(after)))
                 ++after;
-            if (before >= 0 && isCased(key.at(before)) && !(after < key.size() && isCased(key.at(after))))
-                lower[i] = QChar(0x03C2);
+            const bool final =
+                before >= 0 && isCased(key.at(before)) && !(after < key.size() && isCased(key.at(after)));
+            lower += QChar(final ? 0x03C2 : 0x03C3);
+            continue;
         }
+        const qsizetype length = key.at(i).isHighSurrogate() && i + 1 < key.size() ? 2 : 1;
+        lower += key.mid(i, length).toLower();
+        i += length - 1;
     }
     return lower;
 }
