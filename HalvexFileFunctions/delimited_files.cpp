@@ -99,7 +99,7 @@ void save_to_csv(const DataTable &data_list, const QString &file_path,
 void append_to_csv(const DataTable &data_list, const QString &file_path, bool column_format) {
     if (column_format) {
         for (const DataRow &column : data_list) {
-            if (column.size() != data_list.front().size())
+            if (column.size() != data_list.constFirst().size())
                 throw InvalidArgumentError(QStringLiteral("All columns must be of equal length"));
         }
     }
