@@ -1,7 +1,8 @@
 // Saving plot data: the list writers on 1 M rows, and the streaming writer's memory on a day-long
 // recording of 27 M rows. Prints `name value unit` lines.
 //
-// Usage: bench_save [repeats [--no-stream]]   (default 3 repeats; the medians are printed)
+// Usage: bench_save [repeats [--no-stream | --stream-only]]   (default 3 repeats; medians printed)
+// --stream-only measures the streaming writer's memory in a fresh process, with nothing freed before.
 
 #include "HalvexFileFunctions/DelimitedStreamWriter.h"
 #include "HalvexFileFunctions/delimited_files.h"
@@ -91,12 +92,14 @@ void resetPeakMemory() {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const bool stream = !(argc > 2 && QByteArray(argv[2]) == "--no-stream");
+    const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool stream = mode != "--no-stream";
+    const bool lists = mode != "--stream-only";
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
 
-    {
+    if (lists) {
         const DataTable table = plotTable(1'000'000);
         const QString csv = dir.filePath(QStringLiteral("plot.csv"));
         const QString txt = dir.filePath(QStringLiteral("plot.txt"));
