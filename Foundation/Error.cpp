@@ -1,56 +1,18 @@
 #include "Foundation/Error.h"
 
-#include <boost/stacktrace.hpp>
-
-#include <QRegularExpression>
-#include <QStringList>
+#include "Foundation/StackTrace.h"
+#include "Foundation/ThrowTrace.h"
 
 #include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
-
-// Frames are captured cheaply at throw time and only turned into text when a report is written.
-class StackTrace {
-  public:
-    StackTrace() : m_trace(0, 64) {}
-
-    QString text() const {
-        QStringList lines;
-        int index = 0;
-        bool inside = true;  // still within the capture and the error constructors
-        for (const boost::stacktrace::frame &frame : m_trace) {
-            const std::string name = frame.name();
-            if (inside && isCaptureFrame(QString::fromStdString(name)))
-                continue;
-            inside = false;
-            QString line = QStringLiteral("  #%1 ").arg(index++);
-            line += name.empty() ? QStringLiteral("0x%1").arg(quintptr(frame.address()), 0, 16)
-                                 : QString::fromStdString(name);
-            const std::string file = frame.source_file();
-            if (!file.empty())
-                line +=
-                    QStringLiteral(" at %1:%2").arg(QString::fromStdString(file)).arg(frame.source_line());
-            lines << line;
-        }
-        return lines.join(QLatin1Char('\n'));
-    }
-
-  private:
-    // Frames of the stack capture itself and of error constructors say nothing about the failure.
-    static bool isCaptureFrame(const QString &name) {
-        static const QRegularExpression constructor(QStringLiteral("(\\w*Error)::\\1\\("));
-        return name.isEmpty() || name.contains(QLatin1String("boost::stacktrace")) ||
-               name.contains(QLatin1String("StackTrace::")) || name.contains(constructor) ||
-               name.contains(QLatin1String("make_shared")) || name.contains(QLatin1String("std::"));
-    }
-
-    boost::stacktrace::stacktrace m_trace;
-};
 
 Error::Error(const QString &message, std::exception_ptr cause)
     : m_message(message),
       m_what(message.toUtf8()),
       m_cause(std::move(cause)),
-      m_stack(std::make_shared<const StackTrace>()) {}
+      m_stack(std::make_shared<const StackTrace>(StackTrace::capture())) {}
 
 Error::~Error() = default;
 Error::Error(const Error &other) = default;
@@ -71,8 +33,17 @@ QString demangledName(const std::type_info &type) {
 
 QString ownReport(const std::exception &e) {
     QString text;
+    // Ours record their stack when made; any other exception had it recorded when thrown.
+    QString stack;
+    bool known = false;
     if (const auto *own = dynamic_cast<const Error *>(&e)) {
-        const QString stack = own->stackText();
+        stack = own->stackText();
+        known = true;
+    } else if (const auto thrown = thrown_stack(e)) {
+        stack = thrown->text();
+        known = true;
+    }
+    if (known) {
         text += QStringLiteral("Call stack (innermost first):\n");
         text += stack.isEmpty() ? QStringLiteral("  (not available)") : stack;
         text += QLatin1Char('\n');

@@ -32,7 +32,7 @@ size_t usbIdHash(const std::optional<UsbId> &id, size_t seed) {
 
 QString fieldText(const QVariant &value) {
     if (value.isNull())
-        return QStringLiteral("null");
+        return QStringLiteral("None");
     if (value.typeId() == QMetaType::QString)
         return QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
     return value.toString();

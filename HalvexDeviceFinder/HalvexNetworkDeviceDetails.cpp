@@ -19,7 +19,7 @@ QString HalvexNetworkDeviceDetails::toString() const {
     common = common.mid(common.indexOf(QLatin1Char('(')) + 1);
     common.chop(1);
     const QString hostname =
-        m_hostname ? QLatin1Char('\'') + *m_hostname + QLatin1Char('\'') : QStringLiteral("null");
+        m_hostname ? QLatin1Char('\'') + *m_hostname + QLatin1Char('\'') : QStringLiteral("None");
     return QStringLiteral("HalvexNetworkDeviceDetails(%1, mac_address='%2', hostname=%3)")
         .arg(common, m_mac_address, hostname);
 }

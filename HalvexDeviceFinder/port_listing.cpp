@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSerialPortInfo>
+#include <QSet>
 
 namespace {
 
@@ -35,7 +36,25 @@ QList<SerialPortEntry> system_serial_ports() {
             entry.product_id = info.productIdentifier();
         ports << entry;
     }
+#ifdef Q_OS_MACOS
+    ports = without_dial_in_twins(ports);
+#endif
     return ports;
+}
+
+QList<SerialPortEntry> without_dial_in_twins(const QList<SerialPortEntry> &ports) {
+    static const QString dialIn = QStringLiteral("/dev/tty.");
+    static const QString callOut = QStringLiteral("/dev/cu.");
+    QSet<QString> names;
+    for (const SerialPortEntry &port : ports)
+        names.insert(port.name);
+    QList<SerialPortEntry> kept;
+    for (const SerialPortEntry &port : ports) {
+        if (port.name.startsWith(dialIn) && names.contains(callOut + port.name.mid(dialIn.size())))
+            continue;
+        kept << port;
+    }
+    return kept;
 }
 
 QList<SerialPortEntry> list_serial_ports() {

@@ -16,8 +16,13 @@ using SerialPortSource = std::function<QList<SerialPortEntry>()>;
 // The ports discovery probes from: the current source's list, then the virtual ports.
 QList<SerialPortEntry> list_serial_ports();
 
-// The operating system's serial ports with their USB ids.
+// The operating system's serial ports with their USB ids. On macOS only the call-out devices
+// (/dev/cu.*) are listed, so one stage is one entry.
 QList<SerialPortEntry> system_serial_ports();
+
+// macOS lists every serial device twice, as /dev/cu.NAME and /dev/tty.NAME; keeps the cu entry of
+// each such pair and every other port, in order.
+QList<SerialPortEntry> without_dial_in_twins(const QList<SerialPortEntry> &ports);
 
 // Replaces the system listing; an empty source restores it.
 void set_serial_port_source(SerialPortSource source);

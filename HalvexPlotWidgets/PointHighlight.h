@@ -9,6 +9,7 @@ class PointHighlight : public PlotKit::PlotDataItem {
   public:
     PointHighlight(double x_point, double y_point, const RGB &colour = GREEN_RGB,
                    QGraphicsItem *parent = nullptr);
+    // `colour`: a library code ("r", "green", ...), a colour name or a #RRGGBB text.
     PointHighlight(double x_point, double y_point, const QString &colour, QGraphicsItem *parent = nullptr);
 
   private:

@@ -82,7 +82,9 @@ void MainWindow::_writeConfig() {
 }
 
 void MainWindow::setTheme() {
-    log_message(lcMainWindow(), QStringLiteral("Setting UI stylesheet to %1").arg(theme.isEmpty() ? QStringLiteral("None") : theme));
+    log_message(
+        lcMainWindow(),
+        QStringLiteral("Setting UI stylesheet to %1").arg(theme.isEmpty() ? QStringLiteral("None") : theme));
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (theme == QLatin1String("light")) {
         apply_light_theme(*app);
@@ -104,11 +106,17 @@ void MainWindow::toggleTheme() {
 
 void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
     log_message(lcMainWindow(), QStringLiteral("Device changed to: %1").arg(record.toString()));
+    m_device = record;
 }
 
 void MainWindow::disconnectDevice() {
     log_message(lcMainWindow(), QStringLiteral("Device disconnected"));
-    // No control loop runs yet, so the connection has ended as soon as it is given up.
+    // Unchecking connect with an empty list also lands here, possibly while a search runs: that
+    // must not enable searching again. No control loop runs yet, so a real connection has ended
+    // as soon as it is given up.
+    if (!m_device)
+        return;
+    m_device.reset();
     connection_presenter->deviceDisconnected();
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <optional>
+
 class ConnectionToolBar;
 class ConnectionToolBarPresenter;
 
@@ -33,6 +35,10 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    // Stands in for the control presenter's device until it owns the connection: only the end
+    // of a connection that was made may reset the toolbar.
+    std::optional<HalvexDeviceDetails> m_device;
+
     void _readConfig();
     void _writeConfig();
     void _connectSignals();

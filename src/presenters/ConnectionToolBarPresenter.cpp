@@ -12,10 +12,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcConnectionToolBarPresenter, "src.presenters.ConnectionToolBarPresenter")
 
 QString entryText(const HalvexDeviceDetails &details) {
+    // One substitution pass: a product id or address that holds "%2" must stay as it is.
     return QStringLiteral("%1-%2 (%3)")
-        .arg(details.product_id())
-        .arg(details.serial_no())
-        .arg(details.address());
+        .arg(details.product_id(), QString::number(details.serial_no()), details.address());
 }
 
 }  // namespace

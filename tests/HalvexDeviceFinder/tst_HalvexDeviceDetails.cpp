@@ -106,7 +106,7 @@ void TestHalvexDeviceDetails::textFormNamesTypeAndEveryField() {
     QCOMPARE(
         HalvexDeviceDetails("COM3", "HX-PS1", 5, Version("2.0")).toString(),
         QStringLiteral("HalvexDeviceDetails(address='COM3', product_id='HX-PS1', serial_no=5, firmware=2.0, "
-                       "electronics=null, port=null, vid=null, pid=null)"));
+                       "electronics=None, port=None, vid=None, pid=None)"));
 }
 
 void TestHalvexDeviceDetails::travelsInQVariant() {
@@ -146,6 +146,11 @@ void TestHalvexDeviceDetails::networkVariantAddsItsFields() {
     QVERIFY(!(record == other));
     QHash<HalvexNetworkDeviceDetails, int> seen{{record, 1}, {other, 2}};
     QCOMPARE(seen.value(record), 1);
+    // Absent values read as the rest of the log writes them.
+    const HalvexNetworkDeviceDetails unnamed(common, "00:1b:2c:3d:4e:5f");
+    QVERIFY2(
+        unnamed.toString().endsWith(", vid=None, pid=None, mac_address='00:1b:2c:3d:4e:5f', hostname=None)"),
+        qPrintable(unnamed.toString()));
 }
 
 QTEST_GUILESS_MAIN(TestHalvexDeviceDetails)

@@ -136,8 +136,24 @@ class tst_PlotWidgetItems : public QObject {
         QCOMPARE(point.symbolPen().color(), rgbColour(GREEN_RGB));
         QCOMPARE(point.symbolBrush().color(), rgbColour(GREEN_RGB));
         QCOMPARE(point.zValue(), 10.0);
-        PointHighlight red(0, 0, QStringLiteral("r"));
-        QCOMPARE(red.symbolBrush().color(), rgbColour(RED_RGB));
+    }
+
+    void pointHighlightColourText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("library code") << "r" << rgbColour(RED_RGB);
+        QTest::newRow("library name") << "green" << rgbColour(GREEN_RGB);
+        QTest::newRow("hex text") << "#FF0000" << QColor(255, 0, 0);
+        QTest::newRow("lower-case hex") << "#12ab3c" << QColor(0x12, 0xab, 0x3c);
+        QTest::newRow("colour name") << "white" << QColor(Qt::white);
+        QTest::newRow("unreadable") << "not a colour" << rgbColour(BLUE_RGB);
+    }
+    void pointHighlightColourText() {
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        PointHighlight point(0, 0, text);
+        QCOMPARE(point.symbolPen().color(), colour);
+        QCOMPARE(point.symbolBrush().color(), colour);
     }
 
     void angleScatterBrush_data() {

@@ -74,6 +74,7 @@ class TestConnectionToolBarPresenter : public QObject {
     void searchWhileOneRunsIsIgnored();
     void failedSearch_data();
     void failedSearch();
+    void entryTextKeepsPercentSigns();
     void connectWithEmptyListSelectsNothing();
     void menuToggleConnectsAndDisconnects();
     void lostConnectionReturnsToIdle();
@@ -267,6 +268,20 @@ void TestConnectionToolBarPresenter::failedSearch() {
     QCOMPARE(texts(*m_messages), startup ? QStringList() : QStringList({"Searching for devices"}));
     QCOMPARE(m_view->address_box->count(), 0);
     verifyState(true, true, false);
+}
+
+void TestConnectionToolBarPresenter::entryTextKeepsPercentSigns() {
+    // Texts from the stage and the port name are shown as they are, never read as placeholders.
+    HalvexDeviceMap devices;
+    devices.insert(QStringLiteral("/dev/ttyUSB0"),
+                   HalvexDeviceDetails(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("HX-PS%2"), 21034));
+    devices.insert(QStringLiteral("/dev/%1%3"),
+                   HalvexDeviceDetails(QStringLiteral("/dev/%1%3"), QStringLiteral("HX-%1"), 7));
+    m_presenter->updateDeviceList(devices);
+
+    QCOMPARE(m_view->address_box->count(), 2);
+    QCOMPARE(m_view->address_box->itemText(0), QStringLiteral("HX-PS%2-21034 (/dev/ttyUSB0)"));
+    QCOMPARE(m_view->address_box->itemText(1), QStringLiteral("HX-%1-7 (/dev/%1%3)"));
 }
 
 void TestConnectionToolBarPresenter::connectWithEmptyListSelectsNothing() {

@@ -4,9 +4,13 @@
 #include "util/SimulatedStagePort.h"
 #include "views/ConnectionToolBarView.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+
+#include <atomic>
 
 // The toolbar as the main window wires it: with a simulated stage as the only port, the window
 // comes up connected to it, and the toolbar's signals reach the status bar and the window.
@@ -22,6 +26,7 @@ class TestConnectionToolBarWiring : public QObject {
 
     void stageFoundAloneAtStartupIsConnected();
     void noStageLeavesTheToolbarIdle();
+    void connectWithEmptyListDuringSearchKeepsSearchLocked();
 };
 
 void TestConnectionToolBarWiring::stageFoundAloneAtStartupIsConnected() {
@@ -50,6 +55,39 @@ void TestConnectionToolBarWiring::noStageLeavesTheToolbarIdle() {
     QVERIFY(toolbar->search_action->isEnabled());
     QCOMPARE(toolbar->address_box->count(), 0);
     QVERIFY(window.statusBar()->currentMessage().isEmpty());
+}
+
+void TestConnectionToolBarWiring::connectWithEmptyListDuringSearchKeepsSearchLocked() {
+    // The port listing of the background search waits until released; the start-up one does not.
+    std::atomic<bool> holdSearch{false};
+    QSemaphore release;
+    set_serial_port_source([&holdSearch, &release] {
+        if (holdSearch)
+            release.acquire();
+        return QList<SerialPortEntry>{};
+    });
+    auto restore = qScopeGuard([] { set_serial_port_source([] { return QList<SerialPortEntry>{}; }); });
+    MainWindow window;
+    // Lets a search still held go before the window waits for its pool.
+    auto unblock = qScopeGuard([&] {
+        holdSearch = false;
+        release.release();
+    });
+    ConnectionToolBar *toolbar = window.connection_tool_bar_view;
+    holdSearch = true;
+    toolbar->search_action->trigger();
+    QVERIFY(!toolbar->search_action->isEnabled());
+
+    toolbar->connect_action->trigger();
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("No device selected."));
+    QVERIFY(!toolbar->connect_action->isChecked());
+    // Nothing was connected, so nothing was disconnected: the search still runs and keeps it locked.
+    QVERIFY(!toolbar->search_action->isEnabled());
+    QVERIFY(window.connection_presenter->search_worker);
+
+    release.release();
+    QTRY_VERIFY(window.connection_presenter->search_worker == nullptr);
+    QVERIFY(toolbar->search_action->isEnabled());
 }
 
 QTEST_MAIN(TestConnectionToolBarWiring)
