@@ -13,7 +13,7 @@ AnimatedSlider::AnimatedSlider(Qt::Orientation orientation, QWidget *parent)
 }
 
 bool AnimatedSlider::isAnimating() const {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_animation->state() != QAbstractAnimation::Stopped;
 }
 
 void AnimatedSlider::setValue(int value) {

@@ -19,7 +19,7 @@ class AnimatedSlider : public QSlider {
     int duration() const { return m_duration; }
     void setDuration(int milliseconds) { m_duration = milliseconds; }
 
-    // Whether a glide is under way.
+    // Whether a glide is under way (running or paused).
     bool isAnimating() const;
 
   public slots:

@@ -137,6 +137,11 @@ void TestTableWidgets::cellsMarkTheirCondition() {
     const std::unique_ptr<QTableWidgetItem> cell(make());
     QCOMPARE(cell->text(), text);
     QCOMPARE(markOf(*cell), mark);
+    // Marked cells stay legible in both themes; others keep the palette's text colour.
+    QCOMPARE(cell->foreground().style() != Qt::NoBrush, mark != Mark::None);
+    if (mark != Mark::None) {
+        QCOMPARE(cell->foreground().color(), QColor(Qt::white));
+    }
     QCOMPARE(cell->textAlignment(), int(Qt::AlignCenter));
 }
 
