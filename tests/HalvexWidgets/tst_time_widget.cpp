@@ -2,8 +2,11 @@
 #include "HalvexWidgets/BoundedSpinBox.h"
 #include "HalvexWidgets/TimeWidget.h"
 
+#include "HalvexWidgets/ColourTheme.h"
+
 #include "Foundation/ErrorKinds.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -29,6 +32,7 @@ class TestTimeWidget : public QObject {
     void setTimeReportsEachBox();
     void typingReportsTheTime();
     void refusesNumbersThatAreNotFinite();
+    void styleLetsItsBoxesShrink();
 };
 
 void TestTimeWidget::boxes() {
@@ -122,6 +126,22 @@ void TestTimeWidget::refusesNumbersThatAreNotFinite() {
     QVERIFY_THROWS_EXCEPTION(InvalidArgumentError, widget.setTime(std::numeric_limits<double>::quiet_NaN()));
     QCOMPARE(spy.count(), 0);
     QCOMPARE(widget.getTimeInSeconds(), 61.0);
+}
+
+// The themes give every spin box a 75 px minimum width except those directly in a time field.
+void TestTimeWidget::styleLetsItsBoxesShrink() {
+    apply_dark_theme(*qApp);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *field = new TimeWidget;
+    auto *plain = new BoundedSpinBox({.maximum = 999, .suffix = " h"});
+    layout->addWidget(field);
+    layout->addWidget(plain);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(plain->minimumSizeHint().width() >= 75);
+    QVERIFY2(field->hour_spin_box->minimumSizeHint().width() < 75,
+             qPrintable(QString::number(field->hour_spin_box->minimumSizeHint().width())));
 }
 
 QTEST_MAIN(TestTimeWidget)
