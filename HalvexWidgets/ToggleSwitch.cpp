@@ -114,7 +114,10 @@ void ToggleSwitch::stateChangeAnimation() {
     group->addAnimation(track);
     group->addAnimation(handle);
     connect(group, &QAbstractAnimation::finished, this, [this, group] {
+        // Forget the group before reporting, so that a receiver that starts a new slide does not
+        // delete this one while it is still emitting.
         if (m_animation == group) {
+            m_animation = nullptr;
             m_offsetAnimation = nullptr;
         }
         group->deleteLater();

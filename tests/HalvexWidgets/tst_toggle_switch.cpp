@@ -308,6 +308,20 @@ void TestToggleSwitch::newerAnimationReplacesTheOlder() {
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(toggle->offset(), 10);
     QCOMPARE(toggle->trackColour(), QColor(21, 22, 23));
+
+    // A receiver of `finished` may start the next slide at once.
+    finished.clear();
+    bool bounced = false;
+    connect(toggle.get(), &ToggleSwitch::finished, toggle.get(), [&](bool checked) {
+        if (!bounced) {
+            bounced = true;
+            toggle->setCheckedAnimated(!checked);
+        }
+    });
+    toggle->setCheckedAnimated(true);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(1).at(0).toBool(), false);
+    QCOMPARE(toggle->offset(), 10);
 }
 
 void TestToggleSwitch::resizeDuringASlideRetargetsIt() {
