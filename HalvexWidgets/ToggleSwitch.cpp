@@ -140,8 +140,18 @@ void ToggleSwitch::updateTheme(const QString &theme) {
         m_textColours = {palette.color(light ? QPalette::BrightText : QPalette::Dark),
                          palette.color(QPalette::Text)};
     }
-    setTrackColour(m_trackColours.of(isChecked()));
-    setHandleColour(m_handleColours.of(isChecked()));
+    const bool checked = isChecked();
+    if (isAnimating()) {
+        // A slide under way would otherwise end in the old theme's colours.
+        auto *track = static_cast<QPropertyAnimation *>(m_animation->animationAt(1));
+        track->setStartValue(m_trackColours.of(!checked));
+        track->setEndValue(m_trackColours.of(checked));
+        auto *handle = static_cast<QPropertyAnimation *>(m_animation->animationAt(2));
+        handle->setStartValue(m_handleColours.of(!checked));
+        handle->setEndValue(m_handleColours.of(checked));
+    }
+    setTrackColour(m_trackColours.of(checked));
+    setHandleColour(m_handleColours.of(checked));
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *) {

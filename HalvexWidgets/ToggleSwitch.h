@@ -59,7 +59,8 @@ class ToggleSwitch : public QAbstractButton {
     // the current state's, replacing any slide under way; `finished` follows when it ends.
     void stateChangeAnimation();
     // Takes the state colours from the application palette as it is now; "light" picks lighter
-    // roles where the dark ones would vanish, any other name gives the dark choice.
+    // roles where the dark ones would vanish, any other name gives the dark choice. A slide
+    // under way is retargeted to the new colours.
     void updateTheme(const QString &theme);
 
     QSize sizeHint() const override;

@@ -58,7 +58,7 @@ class TestToggleSwitch : public QObject {
     void spaceKeyTogglesAndSlides();
     void programmaticChanges();
     void newerAnimationReplacesTheOlder();
-    void resizeDuringASlideRetargetsIt();
+    void resizeOrThemeChangeDuringASlideRetargetsIt();
     void pointingHandOnEnter();
 };
 
@@ -324,7 +324,7 @@ void TestToggleSwitch::newerAnimationReplacesTheOlder() {
     QCOMPARE(toggle->offset(), 10);
 }
 
-void TestToggleSwitch::resizeDuringASlideRetargetsIt() {
+void TestToggleSwitch::resizeOrThemeChangeDuringASlideRetargetsIt() {
     const auto toggle = shownSwitch();
     QSignalSpy finished(toggle.get(), &ToggleSwitch::finished);
     toggle->setCheckedAnimated(true);
@@ -332,6 +332,17 @@ void TestToggleSwitch::resizeDuringASlideRetargetsIt() {
     QVERIFY(toggle->isAnimating());
     QVERIFY(finished.wait(2000));
     QCOMPARE(toggle->offset(), 70);
+
+    // Likewise a theme change during a slide: it ends in the new theme's colours.
+    toggle->setCheckedAnimated(false);
+    apply_light_theme(*qApp);
+    toggle->updateTheme("light");
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(toggle->trackColour(), QColor(152, 154, 156));
+    QCOMPARE(toggle->handleColour(), QColor(21, 22, 23));
+    apply_dark_theme(*qApp);
+    toggle->updateTheme("dark");
+    toggle->setChecked(true);
 
     // Without a slide, a resize puts the handle at the state's end at once.
     toggle->resize(60, 20);
