@@ -16,7 +16,8 @@
 class LongTime {
   public:
     // Throws InvalidArgumentError for seconds that are not finite.
-    LongTime(qint64 hours = 0, qint64 minutes = 0, double seconds = 0.0);
+    // Explicit, so that a bare number (seconds elsewhere) is never taken for hours.
+    explicit LongTime(qint64 hours = 0, qint64 minutes = 0, double seconds = 0.0);
 
     // Throws InvalidArgumentError for a total that is not finite or whose hours do not fit
     // in 64 bits.
