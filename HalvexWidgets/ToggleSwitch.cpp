@@ -94,6 +94,7 @@ void ToggleSwitch::stateChangeAnimation() {
     _dropAnimation();
     const bool checked = isChecked();
 
+    // Made with the group as parent, each animation joins it in this order: offset, track, handle.
     auto *group = new QParallelAnimationGroup(this);
     m_offsetAnimation = new QPropertyAnimation(this, "offset", group);
     m_offsetAnimation->setDuration(ANIMATION_DURATION);
@@ -110,9 +111,6 @@ void ToggleSwitch::stateChangeAnimation() {
     handle->setStartValue(m_handleColours.of(!checked));
     handle->setEndValue(m_handleColours.of(checked));
 
-    group->addAnimation(m_offsetAnimation);
-    group->addAnimation(track);
-    group->addAnimation(handle);
     connect(group, &QAbstractAnimation::finished, this, [this, group] {
         // Forget the group before reporting, so that a receiver that starts a new slide does not
         // delete this one while it is still emitting.
