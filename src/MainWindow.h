@@ -6,8 +6,11 @@
 #include <QString>
 #include <QThreadPool>
 
+class CentralWidget;
 class ConnectionToolBar;
 class ConnectionToolBarPresenter;
+class ControlPresenter;
+class ErrorRecord;
 
 // The program's one main window: owns the shared thread pool, restores and saves its own state,
 // applies the theme. Shows itself during construction.
@@ -20,6 +23,8 @@ class MainWindow : public QMainWindow {
     QThreadPool thread_pool;
     ConnectionToolBar *connection_tool_bar_view;
     ConnectionToolBarPresenter *connection_presenter;
+    CentralWidget *main_view;
+    ControlPresenter *control_presenter;
     QString theme = QStringLiteral("dark");
     QString title;
 
@@ -28,6 +33,7 @@ class MainWindow : public QMainWindow {
     void toggleTheme();
     void deviceChanged(const HalvexDeviceDetails &record);
     void disconnectDevice();
+    void commError(const ErrorRecord &record);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
