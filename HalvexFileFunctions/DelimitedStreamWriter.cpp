@@ -1,30 +1,12 @@
 #include "HalvexFileFunctions/DelimitedStreamWriter.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "Foundation/NumberText.h"
+#include "HalvexFileFunctions/FileSink.h"
 #include "HalvexFileFunctions/delimited_format.h"
 #include "HalvexFileFunctions/file_output.h"
 
-#include <QSaveFile>
-
 #include <utility>
-
-namespace {
-
-// Bytes gathered before each write: large enough for few system calls, small enough to stay flat.
-constexpr qsizetype FLUSH_BYTES = 1 << 20;
-
-void writeOut(QSaveFile &file, QByteArray &buffer, const QString &path) {
-    qsizetype done = 0;
-    while (done < buffer.size()) {
-        const qint64 written = file.write(buffer.constData() + done, buffer.size() - done);
-        if (written <= 0)
-            throw OSError(os_error_message(file.errorString(), path));
-        done += written;
-    }
-    buffer.resize(0);  // keeps the capacity
-}
-
-}  // namespace
 
 DelimitedStreamWriter::DelimitedStreamWriter(QString filePath, QStringList headers, ChunkSource source)
     : m_filePath(std::move(filePath)), m_headers(std::move(headers)), m_source(std::move(source)) {}
@@ -40,7 +22,7 @@ bool DelimitedStreamWriter::run() {
     const QByteArray end = line_end(format);
 
     QByteArray buffer;
-    buffer.reserve(FLUSH_BYTES + 4096);
+    buffer.reserve(FileSink::CHUNK_BYTES + 4096);
     if (!m_headers.isEmpty()) {
         DataRow header;
         for (const QString &text : std::as_const(m_headers))
@@ -48,10 +30,8 @@ bool DelimitedStreamWriter::run() {
         append_row(buffer, header, format);  // may refuse to encode: before the file is touched
     }
 
-    // Until commit() the old file is untouched; leaving this scope without it discards the new one.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw OSError(os_error_message(file.errorString(), m_filePath));
+    // Until finish() the old file is untouched; leaving this scope without it discards the new one.
+    FileSink sink(m_filePath, FileSink::Mode::Replace);
 
     qint64 rows = 0;
     qint64 nextProgress = m_progressEvery;
@@ -65,15 +45,28 @@ bool DelimitedStreamWriter::run() {
             if (column.size() != length)
                 throw InvalidArgumentError(QStringLiteral("All columns must be of equal length"));
         }
+        char line[512];
+        const bool narrow = columns.size() <= qsizetype(sizeof line / (NUMBER_TEXT_MAX + 1)) - 1;
         for (std::size_t i = 0; i < length; ++i) {
-            for (qsizetype c = 0; c < columns.size(); ++c) {
-                if (c > 0)
-                    buffer += delimiter;
-                append_number(buffer, columns[c][i]);
+            if (narrow) {
+                // Each row is formatted on the stack and appended in one go.
+                int used = 0;
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    if (c > 0)
+                        line[used++] = delimiter;
+                    used += number_text_chars(columns[c][i], line + used);
+                }
+                buffer.append(line, used);
+            } else {
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    if (c > 0)
+                        buffer += delimiter;
+                    append_number(buffer, columns[c][i]);
+                }
             }
             buffer += end;
-            if (buffer.size() >= FLUSH_BYTES) {
-                writeOut(file, buffer, m_filePath);
+            if (buffer.size() >= FileSink::CHUNK_BYTES) {
+                sink.drain(buffer);
                 if (isCancelled())
                     break;
             }
@@ -86,12 +79,11 @@ bool DelimitedStreamWriter::run() {
         }
     }
     if (isCancelled()) {
-        file.cancelWriting();
+        sink.cancel();
         return false;
     }
-    writeOut(file, buffer, m_filePath);
-    if (!file.commit())
-        throw OSError(os_error_message(file.errorString(), m_filePath));
+    sink.drain(buffer);
+    sink.finish();
     if (m_progress)
         m_progress(rows);
     return true;

@@ -16,9 +16,11 @@ class DelimitedStreamWriter {
   public:
     // Fills `columns` with the next rows, one span per column, all of the same length, and returns
     // true; returns false when no rows are left. Called only on the thread running run(); the spans
-    // need to stay valid until the source is called again.
+    // need to stay valid until the source is called again. While readings keep arriving, a source
+    // that stops at the row count taken when the save started gives a file of one consistent moment.
     using ChunkSource = std::function<bool(QList<std::span<const double>> &columns)>;
-    // Told the number of rows written so far, from the thread running run().
+    // Told the number of rows written so far, on the thread running run(): reach widgets through a
+    // queued signal.
     using ProgressCallback = std::function<void(qint64 rowsWritten)>;
 
     DelimitedStreamWriter(QString filePath, QStringList headers, ChunkSource source);

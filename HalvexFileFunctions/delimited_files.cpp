@@ -1,6 +1,7 @@
 #include "HalvexFileFunctions/delimited_files.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "HalvexFileFunctions/FileSink.h"
 #include "HalvexFileFunctions/delimited_format.h"
 #include "HalvexFileFunctions/file_output.h"
 
@@ -15,36 +16,58 @@ qsizetype longest(const DataTable &lists) {
     return length;
 }
 
-// Row i holds the i-th value of every column; short columns give empty fields.
-DataTable transposed(const DataTable &columns) {
-    DataTable rows(longest(columns));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        DataRow &row = rows[i];
-        row.reserve(columns.size());
-        for (const DataRow &column : columns)
-            row.append(i < column.size() ? column.at(i) : DataValue());
-    }
-    return rows;
-}
-
-QByteArray encodeRows(const DataTable &rows, DelimitedFormat format, qsizetype padTo = 0) {
-    QByteArray out;
-    for (const DataRow &row : rows) {
-        if (row.size() < padTo) {
-            DataRow padded = row;
-            padded.resize(padTo);
-            append_row(out, padded, format);
-        } else {
-            append_row(out, row, format);
+// Every text is encoded once up front, so an unencodable one stops the write before the file is
+// touched.
+void checkEncodable(const DataTable &lists) {
+    for (const DataRow &list : lists) {
+        for (const DataValue &value : list) {
+            if (const auto *text = std::get_if<QString>(&value))
+                encode_file_text(*text);
         }
     }
-    return out;
 }
 
-QByteArray csvBytes(const DataTable &data_list, bool column_format, bool pad) {
-    if (column_format)
-        return encodeRows(transposed(data_list), DelimitedFormat::Comma);
-    return encodeRows(data_list, DelimitedFormat::Comma, pad ? longest(data_list) : 0);
+// Writes the rows (or, in column format, row i made of the i-th value of every column), each padded
+// with empty fields to `padTo`, through the sink in chunks.
+void writeRows(FileSink &sink, const DataTable &lists, DelimitedFormat format, bool columnFormat,
+               qsizetype padTo, QByteArray &buffer) {
+    DataRow scratch;
+    const qsizetype rowCount = columnFormat ? longest(lists) : lists.size();
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        if (columnFormat) {
+            scratch.clear();
+            for (const DataRow &column : lists)
+                scratch.append(i < column.size() ? column.at(i) : DataValue());
+            append_row(buffer, scratch, format);
+        } else if (lists.at(i).size() < padTo) {
+            scratch = lists.at(i);
+            scratch.resize(padTo);
+            append_row(buffer, scratch, format);
+        } else {
+            append_row(buffer, lists.at(i), format);
+        }
+        if (buffer.size() >= FileSink::CHUNK_BYTES)
+            sink.drain(buffer);
+    }
+    sink.drain(buffer);
+}
+
+void writeFile(const DataTable &lists, const QString &file_path, FileSink::Mode mode, DelimitedFormat format,
+               bool columnFormat, qsizetype padTo, const std::optional<QStringList> &headers = std::nullopt) {
+    DataRow header;
+    if (headers) {
+        for (const QString &text : *headers)
+            header.append(text);
+    }
+    checkEncodable({header});
+    checkEncodable(lists);
+    QByteArray buffer;
+    buffer.reserve(FileSink::CHUNK_BYTES + 4096);
+    FileSink sink(file_path, mode);
+    if (headers)
+        append_row(buffer, header, format);
+    writeRows(sink, lists, format, columnFormat, padTo, buffer);
+    sink.finish();
 }
 
 }  // namespace
@@ -55,7 +78,7 @@ void save_to_file(const DataTable &data_list, const QString &file_path) {
         save_to_csv(data_list, file_path, std::nullopt, false);
         return;
     }
-    save_bytes_to_file(encodeRows(data_list, format), file_path);
+    writeFile(data_list, file_path, FileSink::Mode::Replace, format, false, 0);
 }
 
 void append_to_file(const DataTable &data_list, const QString &file_path) {
@@ -64,30 +87,23 @@ void append_to_file(const DataTable &data_list, const QString &file_path) {
         append_to_csv(data_list, file_path, false);
         return;
     }
-    append_bytes_to_file(encodeRows(data_list, format), file_path);
+    writeFile(data_list, file_path, FileSink::Mode::Append, format, false, 0);
 }
 
 void save_to_csv(const DataTable &data_list, const QString &file_path,
                  const std::optional<QStringList> &headers, bool column_format) {
-    QByteArray out;
-    if (headers) {
-        DataRow header;
-        for (const QString &text : *headers)
-            header.append(text);
-        append_row(out, header, DelimitedFormat::Comma);
-    }
-    out += csvBytes(data_list, column_format, true);
-    save_bytes_to_file(out, file_path);
+    writeFile(data_list, file_path, FileSink::Mode::Replace, DelimitedFormat::Comma, column_format,
+              longest(data_list), headers);
 }
 
 void append_to_csv(const DataTable &data_list, const QString &file_path, bool column_format) {
     if (column_format) {
         for (const DataRow &column : data_list) {
-            if (column.size() != data_list.front().size())
+            if (column.size() != data_list.constFirst().size())
                 throw InvalidArgumentError(QStringLiteral("All columns must be of equal length"));
         }
     }
-    append_bytes_to_file(csvBytes(data_list, column_format, false), file_path);
+    writeFile(data_list, file_path, FileSink::Mode::Append, DelimitedFormat::Comma, column_format, 0);
 }
 
 void saveToCsv(const DataTable &data_list, const QString &file_path,

@@ -64,20 +64,34 @@ void append_row(QByteArray &out, const DataRow &row, DelimitedFormat format) {
         return;
     }
     const char delimiter = format == DelimitedFormat::Comma ? ',' : '\t';
-    bool first = true;
-    for (const DataValue &value : row) {
-        if (!first)
-            out += delimiter;
-        first = false;
+    // Numbers are gathered on the stack and appended in one go: rows are mostly numbers.
+    char line[512];
+    int used = 0;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (used > int(sizeof line) - NUMBER_TEXT_MAX - 2) {
+            out.append(line, used);
+            used = 0;
+        }
+        if (i > 0)
+            line[used++] = delimiter;
+        const DataValue &value = row.at(i);
         if (const auto *number = std::get_if<double>(&value)) {
-            append_number(out, *number);
+            used += number_text_chars(*number, line + used);
         } else if (const auto *integer = std::get_if<qint64>(&value)) {
-            char buffer[24];
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, *integer);
-            out.append(buffer, result.ptr - buffer);
+            used = int(std::to_chars(line + used, line + sizeof line, *integer).ptr - line);
         } else if (const auto *text = std::get_if<QString>(&value)) {
+            out.append(line, used);
+            used = 0;
             appendText(out, *text, format);
         }
     }
-    out += line_end(format);
+    if (format == DelimitedFormat::Comma) {
+        line[used++] = '\r';
+        line[used++] = '\n';
+    } else {
+        const QByteArray end = platform_line_break();
+        for (const char c : end)
+            line[used++] = c;
+    }
+    out.append(line, used);
 }

@@ -1,10 +1,8 @@
 #include "HalvexFileFunctions/file_output.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "HalvexFileFunctions/FileSink.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -28,16 +26,6 @@ qsizetype firstUnencodable(const QString &text) {
         i += length - 1;
     }
     return -1;
-}
-
-void writeAll(QFileDevice &file, const QByteArray &bytes, const QString &path) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            throw OSError(os_error_message(file.errorString(), path));
-        done += written;
-    }
 }
 
 }  // namespace
@@ -82,13 +70,9 @@ QByteArray platform_line_break() {
 }
 
 void save_bytes_to_file(const QByteArray &bytes, const QString &file_path) {
-    QSaveFile file(file_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw OSError(os_error_message(file.errorString(), file_path));
-    writeAll(file, bytes, file_path);
-    // commit() flushes, syncs and renames; the temporary file is removed when it fails.
-    if (!file.commit())
-        throw OSError(os_error_message(file.errorString(), file_path));
+    FileSink sink(file_path, FileSink::Mode::Replace);
+    sink.write(bytes);
+    sink.finish();
 }
 
 void save_text_file(const QString &text, const QString &file_path) {
@@ -96,24 +80,7 @@ void save_text_file(const QString &text, const QString &file_path) {
 }
 
 void append_bytes_to_file(const QByteArray &bytes, const QString &file_path) {
-    QFile file(file_path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw OSError(os_error_message(file.errorString(), file_path));
-    const qint64 oldSize = file.size();
-    try {
-        writeAll(file, bytes, file_path);
-        if (!file.flush())
-            throw OSError(os_error_message(file.errorString(), file_path));
-    } catch (...) {
-        file.close();
-        if (existed)
-            QFile::resize(file_path, oldSize);
-        else
-            QFile::remove(file_path);
-        throw;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw OSError(os_error_message(file.errorString(), file_path));
+    FileSink sink(file_path, FileSink::Mode::Append);
+    sink.write(bytes);
+    sink.finish();
 }

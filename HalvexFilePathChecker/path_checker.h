@@ -6,8 +6,11 @@
 
 #include <optional>
 
-// The Windows error code for an invalid file name.
+// The Windows error code for an invalid file name (a macro of the same value where the Windows
+// headers came first).
+#ifndef ERROR_INVALID_NAME
 inline constexpr int ERROR_INVALID_NAME = 123;
+#endif
 
 // The characters a file name may not hold, in the order the messages list them.
 inline constexpr char16_t FORBIDDEN_FILE_NAME_CHARACTERS[] = u"\\/:*?\"<>|";

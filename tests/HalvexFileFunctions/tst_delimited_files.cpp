@@ -228,6 +228,8 @@ void TestDelimitedFiles::appendColumnsOfUnequalLength() {
     writeBytes(path("a.csv"), "old\r\n");
     QVERIFY_THROWS_EXCEPTION(InvalidArgumentError, append_to_csv({{1.0, 2.0}, {3.0}}, path("a.csv")));
     QCOMPARE(readAll(path("a.csv")), QByteArray("old\r\n"));
+    append_to_csv({}, path("a.csv"));  // no columns: nothing to add
+    QCOMPARE(readAll(path("a.csv")), QByteArray("old\r\n"));
 }
 
 void TestDelimitedFiles::unencodableTextWritesNothing() {
