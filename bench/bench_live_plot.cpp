@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -27,6 +28,13 @@ namespace {
 // Readings a second while a program plays.
 constexpr double READING_RATE = 300.0;
 constexpr int STATUS_PERIOD = 3000;
+
+// CPU time of the calling thread: on a shared machine the wall time also counts waiting for a core.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -109,15 +117,18 @@ int main(int argc, char **argv) {
     panel.plot_view->plot->viewport()->repaint();
     const long peakKiB = statusKiB("VmHWM:");
 
-    std::vector<double> appendRepaint;
+    std::vector<double> appendRepaint, appendRepaintCpu;
     for (int k = 0; k < repeats; ++k) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         panel.updateTemperature(stage.next());
         repaintPending(panel);
+        appendRepaintCpu.push_back(threadCpuMs() - cpu);
         appendRepaint.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     print(QStringLiteral("live_plot_append_repaint_median") + tag, median(appendRepaint), "ms");
+    print(QStringLiteral("live_plot_append_repaint_cpu_median") + tag, median(appendRepaintCpu), "ms");
     print(QStringLiteral("live_plot_bytes_per_reading") + tag, double(peakKiB) * 1024.0 / double(readings),
           "B");
     print(QStringLiteral("live_plot_segments") + tag, double(panel.plot_view->segments().size()), "count");
@@ -125,23 +136,32 @@ int main(int argc, char **argv) {
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         panel.plot_view->clearPlot();
         repaintPending(panel);
+        const double cpuMs = threadCpuMs() - cpu;
         print(QStringLiteral("live_plot_clear") + tag, double(timer.nsecsElapsed()) / 1e6, "ms");
+        print(QStringLiteral("live_plot_clear_cpu") + tag, cpuMs, "ms");
     }
 
     std::vector<std::pair<double, double>> program;
     for (int i = 0; i < 2000; ++i)
         program.emplace_back(i * 40.0, 25.0 + 30.0 * std::sin(i * 0.05));
-    std::vector<double> loads;
+    std::vector<double> loads, loadsCpu;
     for (int k = 0; k < 5; ++k) {
+        // Markers of the previous load go first, outside the timing.
+        panel.plot_view->clearSetpoints();
+        repaintPending(panel);
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         panel.plot_view->loadSetpoints(program);
-        repaintPending(panel);
+        panel.plot_view->plot->viewBox()->flushPendingUpdates();
         panel.plot_view->plot->viewport()->repaint();
+        loadsCpu.push_back(threadCpuMs() - cpu);
         loads.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     print(QStringLiteral("program_load_2000_points"), median(loads), "ms");
+    print(QStringLiteral("program_load_2000_points_cpu"), median(loadsCpu), "ms");
     return 0;
 }

@@ -2,9 +2,9 @@
 
 #include "IconFont/IconFont.h"
 #include "PlotKit/PlotWidget.h"
-#include "PlotKit/TargetItem.h"
 #include "PlotKit/ViewBox.h"
 #include "views/NoScrollSpinBox.h"
+#include "views/SetpointDot.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -23,7 +23,7 @@ SetpointMarker::SetpointMarker(PlotKit::PlotWidget *plot, double x, double y, co
                                QObject *parent)
     : QObject(parent), _plot(plot), _vb(plot->viewBox()), _scene(plot->scene()) {
     std::tie(_x, _y) = _clamp(x, y);
-    _dot = new PlotKit::TargetItem(QPointF(_x, _y), DOT_SIZE);
+    _dot = new SetpointDot(QPointF(_x, _y), DOT_SIZE);
     setColor(color);
     _plot->addItem(_dot);
     setMovable(false);

@@ -19,10 +19,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgGenerator>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,6 +40,7 @@ QPen cosmeticPen(const QColor &colour, double width, Qt::PenStyle style = Qt::So
 }
 
 constexpr std::size_t VISIT_BLOCK = 8192;
+constexpr std::size_t RELEASE_ELSEWHERE_POINTS = 1'000'000;
 
 }  // namespace
 
@@ -185,11 +188,15 @@ void TemperaturePlotView::setPlottingEnabled(bool enabled) {
 }
 
 void TemperaturePlotView::clearPlot() {
-    // Newest first: the view box finds recently added items soonest.
-    for (auto it = _segments.rbegin(); it != _segments.rend(); ++it)
-        delete it->curve;
+    for (const CurveSegment &segment : _segments)
+        delete segment.curve;
     _segments.clear();
-    _recording = std::make_shared<PlotKit::SeriesData>();
+    // Handing back hundreds of megabytes of a day's recording takes a while; the user interface
+    // need not wait for it.
+    std::shared_ptr<PlotKit::SeriesData> old =
+        std::exchange(_recording, std::make_shared<PlotKit::SeriesData>());
+    if (old.use_count() == 1 && old->size() > RELEASE_ELSEWHERE_POINTS)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
     _curve_status = 0;
     recording_start_time.reset();
 }
