@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,7 @@ class TestControlPresenter : public QObject {
     void savePlotData();
     void savePlotRefusedNames_data();
     void savePlotRefusedNames();
+    void longSaveCancelKeepsOldFile();
     void saveAndLoadSetpoints();
     void loadRefusalsKeepMarkers();
     void pauseWithoutLoop();
@@ -447,6 +449,51 @@ void TestControlPresenter::savePlotRefusedNames() {
              qPrintable(message));
     QVERIFY2(message.endsWith(QLatin1Char('/') + reported), qPrintable(message));
     QCOMPARE(QFile::exists(path), saved);
+}
+
+void TestControlPresenter::longSaveCancelKeepsOldFile() {
+    DialogAnswers dialogs;
+    TemperaturePlotView *plot = m_presenter->plot_view;
+    for (qint64 i = 0; i < 2 * ControlPresenter::SAVE_DIALOG_THRESHOLD; ++i)
+        plot->updateTemperature(20.0 + double(i % 100) / 7.0);
+    const QString path = m_dir.filePath("long.csv");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents\r\n");
+    }
+    dialogs.answers = {path};
+    QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
+    m_presenter->savePlot();
+    QVERIFY(m_presenter->isSaving());
+    QVERIFY(!m_presenter->plot_controls_view->clear_button->isEnabled());
+    // A second save or a clear cannot start while the recording is being read.
+    m_presenter->savePlot();
+    QCOMPARE(dialogs.asked.size(), 1);
+    auto *progress = m_view->findChild<QProgressDialog *>();
+    QVERIFY(progress);
+    // Readings keep arriving while the writer works.
+    const std::size_t before = plot->pointCount();
+    plot->updateTemperature(25.0);
+    QCOMPARE(plot->pointCount(), before + 1);
+    emit progress->canceled();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Saving data to %1 cancelled.").arg(path));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
+    QVERIFY(m_presenter->plot_controls_view->clear_button->isEnabled());
+
+    // Saved in full, the file holds the snapshot taken when the save began.
+    dialogs.answers = {path};
+    const std::size_t snapshot = plot->pointCount();
+    m_presenter->savePlot();
+    plot->updateTemperature(26.0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 60000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
+    QFile saved(path);  // a new file took the old one's place
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().count('\n'), qsizetype(snapshot + 1));
 }
 
 void TestControlPresenter::saveAndLoadSetpoints() {
