@@ -343,7 +343,8 @@ void TestControlPresenter::faultDuringPlaybackEndsIt() {
     QCOMPARE(m_presenter->console_view->status(), 0);
     QCOMPARE(m_presenter->console_view->fault(), 0);
     QCOMPARE(commErrors.count(), message.startsWith("Communication") ? 1 : 0);
-    QVERIFY(m_disconnects->count() >= 1);
+    // After a reply failure the toolbar hears of the end from the loop's finished, which follows.
+    QTRY_VERIFY_WITH_TIMEOUT(m_disconnects->count() >= 1, 10000);
     // The loop's finished (after an error) changes nothing more.
     QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
     QCOMPARE(m_presenter->plot_view->pointCount(), plotted);
