@@ -4,13 +4,16 @@
 #include "HalvexWidgets/WidgetUtilities.h"
 #include "Startup.h"
 #include "presenters/ConnectionToolBarPresenter.h"
+#include "presenters/ControlPresenter.h"
 #include "software_metadata.h"
 #include "util/LoggingFunctions.h"
+#include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -19,6 +22,8 @@ Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connection_tool_bar_view = new ConnectionToolBar(this);
     connection_presenter = new ConnectionToolBarPresenter(connection_tool_bar_view, &thread_pool, this);
+    main_view = new CentralWidget(this);
+    control_presenter = new ControlPresenter(main_view, &thread_pool, this);
     initUI();
     _connectSignals();
     // The wiring stands, so a stage found alone is connected at once.
@@ -36,7 +41,7 @@ void MainWindow::initUI() {
     setWindowTitle(title);
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
-    setCentralWidget(new QWidget(this));
+    setCentralWidget(main_view);
     addToolBar(connection_tool_bar_view);
     addToolBarBreak();
     _readConfig();
@@ -49,6 +54,19 @@ void MainWindow::_connectSignals() {
             &MainWindow::disconnectDevice);
     QStatusBar *bar = statusBar();
     connect(connection_presenter, &ConnectionToolBarPresenter::message_signal, bar,
+            [bar](const QString &text) { bar->showMessage(text); });
+    // Queued, so that a failed start-up search is shown over the window, not behind the splash.
+    connect(
+        connection_presenter, &ConnectionToolBarPresenter::warning_signal, this,
+        [this, bar](const QString &text) {
+            bar->showMessage(tr("Device search failed."));
+            main_view->showWarningDialog(text);
+        },
+        Qt::QueuedConnection);
+    connect(control_presenter, &ControlPresenter::disconnect_signal, connection_presenter,
+            &ConnectionToolBarPresenter::deviceDisconnected);
+    connect(control_presenter, &ControlPresenter::comm_error_signal, this, &MainWindow::commError);
+    connect(control_presenter, &ControlPresenter::message_signal, bar,
             [bar](const QString &text) { bar->showMessage(text); });
 }
 
@@ -66,6 +84,8 @@ void MainWindow::_readConfig() {
         show();
     }
     settings.endGroup();
+    // Until the menu keeps the view options, the window starts compact.
+    main_view->resizeWindow(false);
     log_message(lcMainWindow(), QStringLiteral("Configuration loaded"));
 }
 
@@ -96,6 +116,7 @@ void MainWindow::setTheme() {
     }
     log_message(lcMainWindow(), QStringLiteral("Updating icon and background colours"));
     connection_presenter->updateTheme();
+    control_presenter->updateTheme(theme);
 }
 
 void MainWindow::toggleTheme() {
@@ -106,22 +127,33 @@ void MainWindow::toggleTheme() {
 
 void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
     log_message(lcMainWindow(), QStringLiteral("Device changed to: %1").arg(record.toString()));
-    m_device = record;
+    control_presenter->deviceChanged(record);
 }
 
 void MainWindow::disconnectDevice() {
     log_message(lcMainWindow(), QStringLiteral("Device disconnected"));
-    // Unchecking connect with an empty list also lands here, possibly while a search runs: that
-    // must not enable searching again. No control loop runs yet, so a real connection has ended
-    // as soon as it is given up.
-    if (!m_device)
-        return;
-    m_device.reset();
-    connection_presenter->deviceDisconnected();
+    // The toolbar hears that the connection has ended from the control presenter, once the loop
+    // has closed the port.
+    control_presenter->disconnectDevice();
+}
+
+void MainWindow::commError(const ErrorRecord &record) {
+    main_view->showErrorDialog(tr("Communication Error"), record.message(), record.trace());
+    disconnectDevice();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    if (control_presenter->isDeviceEnabled()) {
+        const auto answer =
+            QMessageBox::question(this, tr("Close?"), tr("Device is still enabled, close anyway?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
     _writeConfig();
+    control_presenter->disconnectDevice();
     thread_pool.waitForDone();
     event->accept();
 }

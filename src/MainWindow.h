@@ -6,10 +6,11 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <optional>
-
+class CentralWidget;
 class ConnectionToolBar;
 class ConnectionToolBarPresenter;
+class ControlPresenter;
+class ErrorRecord;
 
 // The program's one main window: owns the shared thread pool, restores and saves its own state,
 // applies the theme. Shows itself during construction.
@@ -22,6 +23,8 @@ class MainWindow : public QMainWindow {
     QThreadPool thread_pool;
     ConnectionToolBar *connection_tool_bar_view;
     ConnectionToolBarPresenter *connection_presenter;
+    CentralWidget *main_view;
+    ControlPresenter *control_presenter;
     QString theme = QStringLiteral("dark");
     QString title;
 
@@ -30,15 +33,12 @@ class MainWindow : public QMainWindow {
     void toggleTheme();
     void deviceChanged(const HalvexDeviceDetails &record);
     void disconnectDevice();
+    void commError(const ErrorRecord &record);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    // Stands in for the control presenter's device until it owns the connection: only the end
-    // of a connection that was made may reset the toolbar.
-    std::optional<HalvexDeviceDetails> m_device;
-
     void _readConfig();
     void _writeConfig();
     void _connectSignals();

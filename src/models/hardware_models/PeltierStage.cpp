@@ -1,5 +1,6 @@
 #include "models/hardware_models/PeltierStage.h"
 
+#include "Foundation/DecimalNumber.h"
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "Foundation/NumberText.h"
@@ -73,13 +74,10 @@ qint64 toInteger(const QString &text) {
 }
 
 double toFloating(const QString &text) {
-    static const QRegularExpression form(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    bool ok = false;
-    const double value = form.match(text).hasMatch() ? text.toDouble(&ok) : 0.0;
-    if (!ok)
+    const std::optional<double> value = read_decimal_number(text);
+    if (!value)
         throw ValueError(QStringLiteral("Invalid floating value: '%1'").arg(text));
-    return value;
+    return *value;
 }
 
 qint64 toHexadecimal(const QString &text) {

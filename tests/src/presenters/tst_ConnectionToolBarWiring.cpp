@@ -1,6 +1,7 @@
 #include "HalvexDeviceFinder/port_listing.h"
 #include "MainWindow.h"
 #include "presenters/ConnectionToolBarPresenter.h"
+#include "presenters/ControlPresenter.h"
 #include "util/SimulatedStagePort.h"
 #include "views/ConnectionToolBarView.h"
 
@@ -41,10 +42,11 @@ void TestConnectionToolBarWiring::stageFoundAloneAtStartupIsConnected() {
              QStringLiteral("Connecting to device at %1").arg(simulated.portPath()));
     QCOMPARE(window.toolBarArea(toolbar), Qt::TopToolBarArea);
 
-    // Giving up the connection comes back to the toolbar through the window.
+    // Giving up the connection comes back to the toolbar once the control loop has closed the port.
+    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->control_thread != nullptr, 5000);
     toolbar->connect_action->trigger();
     QVERIFY(!toolbar->connect_action->isChecked());
-    QVERIFY(toolbar->search_action->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->search_action->isEnabled(), 10000);
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Disconnecting from device"));
 }
 

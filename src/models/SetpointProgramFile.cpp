@@ -1,0 +1,92 @@
+#include "models/SetpointProgramFile.h"
+
+#include "Foundation/DecimalNumber.h"
+#include "Foundation/ErrorKinds.h"
+#include "Foundation/NumberText.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+double programValue(const nlohmann::json &element, const char *name) {
+    const auto member = element.find(name);
+    if (member == element.end())
+        throw ValueError(QStringLiteral("A setpoint has no \"%1\".").arg(QLatin1String(name)));
+    if (member->is_number()) {
+        const double value = member->get<double>();
+        if (std::isfinite(value))
+            return value;
+    } else if (member->is_string()) {
+        if (const auto value = read_decimal_number(QString::fromStdString(member->get<std::string>())))
+            return *value;
+    }
+    throw ValueError(QStringLiteral("The setpoint's \"%1\" is not a number: %2")
+                         .arg(QLatin1String(name), QString::fromStdString(member->dump())));
+}
+
+}  // namespace
+
+QByteArray SetpointProgramFile::toJson(const Program &program) {
+    if (program.empty())
+        throw InvalidArgumentError(QStringLiteral("An empty setpoint program is not written."));
+    QByteArray text("[\n");
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        const auto [time, temperature] = program[i];
+        if (!std::isfinite(time) || !std::isfinite(temperature))
+            throw InvalidArgumentError(QStringLiteral("A setpoint value is not finite."));
+        text += "  {\n    \"time\": " + number_text(time).toLatin1() +
+                ",\n    \"temperature\": " + number_text(temperature).toLatin1() + "\n  }";
+        text += i + 1 < program.size() ? ",\n" : "\n";
+    }
+    text += "]";
+    return text;
+}
+
+SetpointProgramFile::Program SetpointProgramFile::fromJson(const QByteArray &bytes) {
+    // The parser would skip a byte-order mark silently; the file format has none.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw ValueError(QStringLiteral("The file starts with a byte-order mark."));
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(bytes.cbegin(), bytes.cend());
+    } catch (const nlohmann::json::exception &error) {
+        throw ValueError(QString::fromUtf8(error.what()));
+    }
+    if (!document.is_array())
+        throw ValueError(QStringLiteral("The file does not hold a list of setpoints."));
+    if (document.size() > MAX_POINTS)
+        throw ValueError(QStringLiteral("The file holds more than %1 setpoints.").arg(MAX_POINTS));
+    Program program;
+    program.reserve(document.size());
+    for (const nlohmann::json &element : document) {
+        if (!element.is_object())
+            throw ValueError(QStringLiteral("A setpoint is not an object."));
+        program.emplace_back(programValue(element, "time"), programValue(element, "temperature"));
+    }
+    return program;
+}
+
+void SetpointProgramFile::save(const Program &program, const QString &path) {
+    const QByteArray bytes = toJson(program);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+}
+
+SetpointProgramFile::Program SetpointProgramFile::load(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+    // One byte past the limit tells a file at the limit from a bigger one.
+    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+    if (bytes.size() > MAX_FILE_BYTES)
+        throw ValueError(QStringLiteral("%1 is larger than %2 MiB.").arg(path).arg(MAX_FILE_BYTES >> 20));
+    return fromJson(bytes);
+}

@@ -1,0 +1,100 @@
+#include "views/CentralWidget.h"
+
+#include "views/TemperatureConsoleView.h"
+#include "views/TemperatureGraphView.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+CentralWidget::CentralWidget(QWidget *parent) : QWidget(parent) {
+    console_view = new TemperatureConsoleView(this);
+    console_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    graph_view = new TemperatureGraphView(this);
+    graph_view->setExpanded(false);
+    graph_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    graph_view->setVisible(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(console_view, 0);
+    layout->addWidget(graph_view, 1);
+}
+
+void CentralWidget::enableControls(bool enable) {
+    console_view->enableControls(enable);
+    graph_view->enableControls(enable);
+}
+
+void CentralWidget::updateTemperature(double temperature) {
+    console_view->updateTemperature(temperature);
+    graph_view->updateTemperature(temperature);
+}
+
+void CentralWidget::toggleFanView(bool show) {
+    console_view->toggleFanView(show);
+    console_view->fan_toggle_button->setChecked(show);
+}
+
+void CentralWidget::toggleGraphView(bool show) {
+    // isHidden, not isVisible: the answer must not depend on whether the window is shown yet.
+    if (!graph_view->isHidden() == show)
+        return;
+    if (!show)
+        _stretched_size = window()->size();
+    graph_view->setExpanded(show);
+    graph_view->setVisible(show);
+    resizeWindow(show);
+    console_view->graph_toggle_button->setChecked(show);
+}
+
+void CentralWidget::resizeWindow(bool expanded) {
+    QWidget *top = window();
+    const QScreen *screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    const QSize available =
+        screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (expanded) {
+        const QSize minimum = EXPANDED_MIN_WINDOW_SIZE.boundedTo(available);
+        const QSize maximum = EXPANDED_MAX_WINDOW_SIZE.boundedTo(available);
+        top->setMinimumSize(minimum);
+        top->setMaximumSize(maximum);
+        const QSize base = _stretched_size.value_or(top->size());
+        top->resize(base.expandedTo(minimum).boundedTo(maximum));
+    } else {
+        const QSize size = COMPACT_WINDOW_SIZE.expandedTo(console_view->sizeHint()).boundedTo(available);
+        top->setMinimumSize(size);
+        top->setMaximumSize(size);
+        top->resize(size);
+    }
+}
+
+void CentralWidget::updateTheme(const QString &theme) {
+    console_view->updateTheme(theme);
+    graph_view->updateTheme(theme);
+}
+
+QMessageBox *CentralWidget::showErrorDialog(const QString &error_type, const QString &error_message,
+                                            const std::optional<QString> &trace) {
+    auto *box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(error_type);
+    box->setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    box->setIcon(QMessageBox::Critical);
+    box->setText(error_message);
+    if (trace && !trace->isEmpty())
+        box->setDetailedText(*trace);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+    return box;
+}
+
+void CentralWidget::showWarningDialog(const QString &message) {
+    QMessageBox box(QMessageBox::Warning, tr("Warning"), message, QMessageBox::Ok, this);
+    box.setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    box.exec();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QMessageBox;
+class TemperatureConsoleView;
+class TemperatureGraphView;
+
+// The main window's central widget: the temperature console above the graph panel. It switches
+// the window between a compact, fixed size (console alone) and an expanded, resizable one.
+class CentralWidget : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CentralWidget(QWidget *parent = nullptr);
+
+    static constexpr QSize COMPACT_WINDOW_SIZE{420, 260};
+    static constexpr QSize EXPANDED_MIN_WINDOW_SIZE{760, 675};
+    static constexpr QSize EXPANDED_MAX_WINDOW_SIZE{1200, 900};
+
+    TemperatureConsoleView *console_view;
+    TemperatureGraphView *graph_view;
+
+    std::optional<QSize> stretchedSize() const { return _stretched_size; }
+
+    void enableControls(bool enable);
+    void updateTemperature(double temperature);
+    void toggleFanView(bool show);
+    void toggleGraphView(bool show);
+    void resizeWindow(bool expanded);
+    void updateTheme(const QString &theme);
+    // Shown without waiting; `trace` becomes the box's details.
+    QMessageBox *showErrorDialog(const QString &error_type, const QString &error_message,
+                                 const std::optional<QString> &trace = std::nullopt);
+    // Modal: returns once the user has closed the box.
+    void showWarningDialog(const QString &message);
+
+  private:
+    std::optional<QSize> _stretched_size;
+};

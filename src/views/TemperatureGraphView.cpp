@@ -1,0 +1,60 @@
+#include "views/TemperatureGraphView.h"
+
+#include "views/TemperaturePlotToolbar.h"
+#include "views/TemperaturePlotView.h"
+#include "views/TemperatureSetpointToolbar.h"
+
+TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent) {
+    // A main window for its docking areas, shown as a plain child widget.
+    setWindowFlags(Qt::Widget);
+    plot_view = new TemperaturePlotView(this);
+    plot_controls_view = new TemperaturePlotToolbar(this);
+    setpoint_controls_view = new TemperatureSetpointToolbar(this);
+    addToolBar(Qt::RightToolBarArea, plot_controls_view);
+    addToolBar(Qt::RightToolBarArea, setpoint_controls_view);
+    setCentralWidget(plot_view);
+    setExpanded(false);
+    resize(sizeHint());
+}
+
+void TemperatureGraphView::setExpanded(bool expanded) {
+    const int plotWidth = expanded ? EXPANDED_PLOT_WIDTH : COMPACT_PLOT_WIDTH;
+    const int controlsWidth = expanded ? EXPANDED_CONTROLS_WIDTH : COMPACT_CONTROLS_WIDTH;
+    plot_view->setMinimumSize(plotWidth, VIEW_HEIGHT);
+    setMinimumSize(plotWidth + controlsWidth, VIEW_HEIGHT);
+}
+
+void TemperatureGraphView::updateTheme(const QString &theme) {
+    plot_view->setPlotColours(theme);
+    plot_controls_view->updateTheme();
+    setpoint_controls_view->updateTheme();
+}
+
+void TemperatureGraphView::enableControls(bool enable) {
+    setpoint_controls_view->enableControls(enable);
+}
+
+void TemperatureGraphView::updateTemperature(double temperature) {
+    plot_view->updateTemperature(temperature);
+}
+
+bool TemperatureGraphView::clearPlot() {
+    if (!plot_view->hasData())
+        return true;
+    if (!plot_controls_view->showConfirmDeleteDialog(tr("Clear Data"), tr("Do you want to clear the data?")))
+        return false;
+    plot_view->clearPlot();
+    return true;
+}
+
+void TemperatureGraphView::clearSetpoints() {
+    if (plot_view->getSetpoints().empty())
+        return;
+    if (setpoint_controls_view->showConfirmDeleteDialog(tr("Clear Setpoints"),
+                                                        tr("Do you want to clear all setpoints?")))
+        plot_view->clearSetpoints();
+}
+
+void TemperatureGraphView::exportPlotImage(const QString &path) {
+    plot_view->exportPlotImage(path);
+}

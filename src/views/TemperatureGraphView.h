@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class TemperaturePlotToolbar;
+class TemperaturePlotView;
+class TemperatureSetpointToolbar;
+
+// The graph panel: the live plot with its setpoint editor, and the plot and setpoint toolbars
+// docked in one column on its right. It passes readings and theme changes on and asks before data
+// or setpoints are cleared.
+class TemperatureGraphView : public QMainWindow {
+    Q_OBJECT
+  public:
+    static constexpr int COMPACT_PLOT_WIDTH = 420;
+    static constexpr int COMPACT_CONTROLS_WIDTH = 85;
+    static constexpr int EXPANDED_PLOT_WIDTH = 560;
+    static constexpr int EXPANDED_CONTROLS_WIDTH = 85;
+    static constexpr int VIEW_HEIGHT = 280;
+
+    explicit TemperatureGraphView(QWidget *parent = nullptr);
+
+    TemperaturePlotView *plot_view;
+    TemperaturePlotToolbar *plot_controls_view;
+    TemperatureSetpointToolbar *setpoint_controls_view;
+
+    // Writes the plot as shown; see TemperaturePlotView::exportPlotImage.
+    void exportPlotImage(const QString &path);
+
+  public slots:
+    void setExpanded(bool expanded);
+    // The application palette must already hold the theme: the toolbars take their glyph colour from it.
+    void updateTheme(const QString &theme);
+    void enableControls(bool enable);
+    void updateTemperature(double temperature);
+    // False only when the user declined; an empty plot is left alone without a question.
+    bool clearPlot();
+    void clearSetpoints();
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QToolBar>
+
+class AutoSizeControlButton;
+class CheckableControlButton;
+
+// The plot's controls beside the graph: pause plotting, grid, save data, clear data. The control
+// presenter connects the buttons and calls the dialogs.
+class TemperaturePlotToolbar : public QToolBar {
+    Q_OBJECT
+  public:
+    static constexpr int BUTTON_SIZE = 43;
+    // The filters of the plot-data save dialog, comma-delimited first.
+    static const QString DATA_FILTERS;
+
+    explicit TemperaturePlotToolbar(QWidget *parent = nullptr);
+
+    CheckableControlButton *plotting_button;
+    CheckableControlButton *grid_button;
+    AutoSizeControlButton *save_button;
+    AutoSizeControlButton *clear_button;
+
+    // Yes/No question, No by default; true only for Yes.
+    bool showConfirmDeleteDialog(const QString &title, const QString &text);
+    // The chosen path with the chosen filter's extension when none was typed; empty when cancelled.
+    QString showSaveDataDialog(const QString &starting_dir);
+
+  public slots:
+    void updateTheme();
+    void togglePlottingIcon(bool checked);
+};

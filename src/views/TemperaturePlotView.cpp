@@ -1,0 +1,388 @@
+#include "views/TemperaturePlotView.h"
+
+#include "Foundation/ErrorKinds.h"
+#include "HalvexPlotWidgets/SingleYPlot.h"
+#include "PlotKit/GraphicsScene.h"
+#include "PlotKit/InfiniteLine.h"
+#include "PlotKit/MouseClickEvent.h"
+#include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/SeriesData.h"
+#include "PlotKit/ViewBox.h"
+#include "models/ControlThread.h"
+#include "util/Defaults.h"
+#include "views/SetpointMarker.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgGenerator>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// A theme name other than "dark" draws as light, as the group box colours it.
+QColor themeColour(const Defaults::ThemeColour &colour, const QString &theme) {
+    return QColor(colour.value(theme, colour.value(QStringLiteral("light"))));
+}
+
+QPen cosmeticPen(const QColor &colour, double width, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(colour, width, style);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+constexpr std::size_t VISIT_BLOCK = 8192;
+constexpr std::size_t RELEASE_ELSEWHERE_POINTS = 1'000'000;
+
+}  // namespace
+
+TemperaturePlotView::TemperaturePlotView(QWidget *parent)
+    : PlotGroupBox(parent), _recording(std::make_shared<PlotKit::SeriesData>()) {
+    plot = new SingleYPlot(
+        {.x_label = tr("Time (s)"), .y_label = tr("Temperature (°C)"), .enable_menu = true}, this);
+    addPlotWidgets(plot);
+
+    x_axis_line = new PlotKit::InfiniteLine(0.0, 0.0);
+    y_axis_line = new PlotKit::InfiniteLine(0.0, 90.0);
+    cross_h_line = new PlotKit::InfiniteLine(0.0, 0.0);
+    cross_v_line = new PlotKit::InfiniteLine(0.0, 90.0);
+    for (PlotKit::InfiniteLine *line : {x_axis_line, y_axis_line, cross_h_line, cross_v_line})
+        plot->addItem(line, true);
+    setpoint_line = new PlotKit::PlotCurveItem();
+    plot->addItem(setpoint_line);
+    cross_h_line->hide();
+    cross_v_line->hide();
+
+    time_label = new QLabel(tr("Time: "), this);
+    time_value = new QLabel(QStringLiteral("-"), this);
+    temp_label = new QLabel(tr("Temperature: "), this);
+    temp_value = new QLabel(QStringLiteral("-"), this);
+    auto *readout = new QHBoxLayout();
+    readout->setContentsMargins(0, 0, 0, 0);
+    readout->addStretch();
+    readout->addWidget(time_label);
+    readout->addWidget(time_value);
+    readout->addSpacing(12);
+    readout->addWidget(temp_label);
+    readout->addWidget(temp_value);
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(plot, 0, 0);
+    layout->addLayout(readout, 1, 0);
+
+    connect(plot, &SingleYPlot::coord_signal, this, &TemperaturePlotView::_onCursorMoved);
+    connect(plot->viewBox(), &PlotKit::ViewBox::rangeChanged, this,
+            &TemperaturePlotView::_updateMarkerPositions);
+    // A resize moves the data area's pixels without changing its range.
+    connect(plot->viewBox(), &PlotKit::ViewBox::resized, this, &TemperaturePlotView::_updateMarkerPositions);
+
+    setPlotColours(QStringLiteral("dark"));
+}
+
+TemperaturePlotView::~TemperaturePlotView() {
+    // Markers hold items of the plot's scene; they go while the plot still stands.
+    for (SetpointMarker *marker : _setpoints)
+        delete marker;
+    _setpoints.clear();
+}
+
+void TemperaturePlotView::setClock(Clock clock) {
+    _clock = std::move(clock);
+}
+
+double TemperaturePlotView::_now() const {
+    return _clock ? _clock() : ControlThread::wallClockSeconds();
+}
+
+// ---- live curve ----
+
+bool TemperaturePlotView::hasData() const {
+    return !_recording->isEmpty();
+}
+
+std::size_t TemperaturePlotView::pointCount() const {
+    return _recording->size();
+}
+
+std::pair<std::vector<double>, std::vector<double>> TemperaturePlotView::getData() const {
+    const std::size_t n = _recording->size();
+    return {_recording->xValues(0, n), _recording->yValues(0, n)};
+}
+
+void TemperaturePlotView::visitData(
+    const std::function<void(const double *, const double *, std::size_t)> &visit) const {
+    const std::size_t n = _recording->size();
+    std::vector<double> times(std::min(n, VISIT_BLOCK));
+    std::vector<double> temperatures(times.size());
+    for (std::size_t begin = 0; begin < n; begin += VISIT_BLOCK) {
+        const std::size_t count = std::min(VISIT_BLOCK, n - begin);
+        for (std::size_t i = 0; i < count; ++i) {
+            times[i] = _recording->x(begin + i);
+            temperatures[i] = _recording->y(begin + i);
+        }
+        visit(times.data(), temperatures.data(), count);
+    }
+}
+
+QPen TemperaturePlotView::_statusPen(int status) const {
+    const Defaults::ThemeColour *colour = &Defaults::DRIVER_DISABLED_COLOUR;
+    switch (status) {
+        case 1:
+            colour = &Defaults::TEMP_REACHED_COLOUR;
+            break;
+        case 2:
+            colour = &Defaults::HEATING_COLOUR;
+            break;
+        case 3:
+            colour = &Defaults::COOLING_COLOUR;
+            break;
+        default:
+            break;
+    }
+    return cosmeticPen(themeColour(*colour, _theme), 3);
+}
+
+// The new stretch is an open slice of the recording. With `join` it starts at the last plotted
+// point, which the previous stretch ends on, so the two meet without a gap.
+TemperaturePlotView::CurveSegment TemperaturePlotView::_newSegment(int status, bool join) {
+    const std::size_t size = _recording->size();
+    auto *curve = new PlotKit::PlotCurveItem();
+    curve->setPen(_statusPen(status));
+    curve->setSeries(_recording, join && size > 0 ? size - 1 : size);
+    plot->addItem(curve);
+    return {curve, status};
+}
+
+void TemperaturePlotView::updateTemperature(double temperature) {
+    if (!recording_start_time)
+        recording_start_time = _now();
+    if (!_plotting_enabled)
+        return;
+    const double elapsed = _now() - *recording_start_time;
+    if (_segments.empty())
+        _segments.push_back(_newSegment(_curve_status, false));
+    _segments.back().curve->appendData(elapsed, temperature);
+}
+
+void TemperaturePlotView::updateCurveColour(int status) {
+    if (status == _curve_status || status == -1)
+        return;
+    const bool join = !_segments.empty() && _segments.back().curve->pointCount() > 0;
+    _curve_status = status;
+    if (!_segments.empty())
+        _segments.back().curve->seal();
+    _segments.push_back(_newSegment(status, join));
+}
+
+void TemperaturePlotView::setPlottingEnabled(bool enabled) {
+    _plotting_enabled = enabled;
+    if (enabled && !hasData())
+        recording_start_time.reset();
+}
+
+void TemperaturePlotView::clearPlot() {
+    for (const CurveSegment &segment : _segments)
+        delete segment.curve;
+    _segments.clear();
+    // Handing back hundreds of megabytes of a day's recording takes a while; the user interface
+    // need not wait for it.
+    std::shared_ptr<PlotKit::SeriesData> old =
+        std::exchange(_recording, std::make_shared<PlotKit::SeriesData>());
+    if (old.use_count() == 1 && old->size() > RELEASE_ELSEWHERE_POINTS)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    _curve_status = 0;
+    recording_start_time.reset();
+}
+
+void TemperaturePlotView::toggleGrid(bool show_grid) {
+    plot->showGrid(show_grid, show_grid, plot->grid_alpha);
+}
+
+void TemperaturePlotView::_applyLinePens() {
+    const QPen axisPen = cosmeticPen(themeColour(Defaults::AXIS_COLOUR, _theme), 1);
+    x_axis_line->setPen(axisPen);
+    y_axis_line->setPen(axisPen);
+    const QColor cross = themeColour(Defaults::CROSS_COLOUR, _theme);
+    cross_h_line->setPen(cosmeticPen(cross, 1));
+    cross_v_line->setPen(cosmeticPen(cross, 1));
+    setpoint_line->setPen(cosmeticPen(cross, 2, Qt::DashLine));
+}
+
+void TemperaturePlotView::setPlotColours(const QString &theme) {
+    PlotGroupBox::setPlotColours(theme);
+    _theme = theme;
+    for (const CurveSegment &segment : _segments)
+        segment.curve->setPen(_statusPen(segment.status));
+    _applyLinePens();
+    const QString cross = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
+    for (SetpointMarker *marker : _setpoints)
+        marker->setColor(cross);
+}
+
+// ---- cursor read-out ----
+
+void TemperaturePlotView::_onCursorMoved(const QList<double> &coords) {
+    if (coords.size() < 2)
+        return;
+    time_value->setText(QString::number(coords[0], 'f', 1) + QStringLiteral(" s"));
+    temp_value->setText(QString::number(coords[1], 'f', 1) + QStringLiteral(" °C"));
+    if (_setpoint_mode) {
+        cross_v_line->setValue(coords[0]);
+        cross_h_line->setValue(coords[1]);
+    }
+}
+
+void TemperaturePlotView::leaveEvent(QEvent *event) {
+    time_value->setText(QStringLiteral("-"));
+    temp_value->setText(QStringLiteral("-"));
+    PlotGroupBox::leaveEvent(event);
+}
+
+// ---- setpoint program ----
+
+void TemperaturePlotView::enableSetpointMode(bool enabled) {
+    _setpoint_mode = enabled;
+    cross_h_line->setVisible(enabled);
+    cross_v_line->setVisible(enabled);
+    for (SetpointMarker *marker : _setpoints) {
+        marker->setWidgetsVisible(enabled);
+        marker->setMovable(enabled);
+    }
+    auto *scene = plot->graphicsScene();
+    if (enabled)
+        connect(scene, &PlotKit::GraphicsScene::mouseClicked, this, &TemperaturePlotView::_onMouseClicked,
+                Qt::UniqueConnection);
+    else
+        disconnect(scene, &PlotKit::GraphicsScene::mouseClicked, this, &TemperaturePlotView::_onMouseClicked);
+}
+
+SetpointMarker *TemperaturePlotView::_addMarker(double x, double y) {
+    const QString colour = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
+    auto *marker = new SetpointMarker(plot, x, y, colour, this);
+    if (_setpoint_mode) {
+        marker->setWidgetsVisible(true);
+        marker->setMovable(true);
+    }
+    connect(marker, &SetpointMarker::change_signal, this, &TemperaturePlotView::_updateSetpointGraphics);
+    connect(marker, &SetpointMarker::delete_signal, this, &TemperaturePlotView::_deleteSetpoint);
+    _setpoints.push_back(marker);
+    return marker;
+}
+
+void TemperaturePlotView::_onMouseClicked(PlotKit::MouseClickEvent *event) {
+    if (event->button() != Qt::LeftButton || event->isAccepted())
+        return;
+    const QPointF scenePos = event->scenePos();
+    if (!plot->viewBox()->sceneRectangle().contains(scenePos))
+        return;
+    for (const SetpointMarker *marker : _setpoints) {
+        if (marker->containsScenePos(scenePos))
+            return;
+    }
+    const QPointF data = plot->viewBox()->mapSceneToView(scenePos);
+    _addMarker(data.x(), data.y());
+    _updateSetpointGraphics();
+    event->accept();
+}
+
+void TemperaturePlotView::_updateSetpointGraphics() {
+    std::stable_sort(_setpoints.begin(), _setpoints.end(),
+                     [](const SetpointMarker *a, const SetpointMarker *b) {
+                         return a->getValues().first < b->getValues().first;
+                     });
+    std::vector<double> times;
+    std::vector<double> temperatures;
+    times.reserve(_setpoints.size());
+    temperatures.reserve(_setpoints.size());
+    for (const SetpointMarker *marker : _setpoints) {
+        const auto [time, temperature] = marker->getValues();
+        times.push_back(time);
+        temperatures.push_back(temperature);
+    }
+    setpoint_line->setData(times, temperatures);
+}
+
+void TemperaturePlotView::_updateMarkerPositions() {
+    if (!_setpoint_mode)
+        return;  // boxes are hidden outside setpoint mode and placed when it starts
+    for (SetpointMarker *marker : _setpoints)
+        marker->updateWidgetPositions();
+}
+
+void TemperaturePlotView::_deleteSetpoint(SetpointMarker *marker) {
+    const auto it = std::find(_setpoints.begin(), _setpoints.end(), marker);
+    if (it == _setpoints.end())
+        return;
+    marker->remove();
+    _setpoints.erase(it);
+    _updateSetpointGraphics();
+    marker->deleteLater();
+}
+
+std::vector<TemperaturePlotView::Setpoint> TemperaturePlotView::getSetpoints() const {
+    std::vector<Setpoint> result;
+    result.reserve(_setpoints.size());
+    for (const SetpointMarker *marker : _setpoints)
+        result.push_back(marker->getValues());
+    return result;
+}
+
+void TemperaturePlotView::loadSetpoints(const std::vector<Setpoint> &setpoints) {
+    // Refused before anything changes: NaN cannot be ordered, and the stage must never receive one.
+    for (std::size_t i = 0; i < setpoints.size(); ++i) {
+        const auto [time, temperature] = setpoints[i];
+        if (!std::isfinite(time) || !std::isfinite(temperature))
+            throw ValueError(QStringLiteral("Setpoint %1 is not a finite number: time %2, temperature %3.")
+                                 .arg(i + 1)
+                                 .arg(time)
+                                 .arg(temperature));
+    }
+    clearSetpoints();
+    for (const auto &[time, temperature] : setpoints)
+        _addMarker(time, temperature);
+    _updateSetpointGraphics();
+}
+
+void TemperaturePlotView::clearSetpoints() {
+    for (SetpointMarker *marker : _setpoints) {
+        marker->remove();
+        marker->deleteLater();
+    }
+    _setpoints.clear();
+    _updateSetpointGraphics();
+}
+
+// ---- export ----
+
+void TemperaturePlotView::exportPlotImage(const QString &path) {
+    plot->viewBox()->flushPendingUpdates();
+    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator generator;
+        generator.setFileName(path);
+        generator.setSize(plot->size());
+        generator.setViewBox(QRect(QPoint(0, 0), plot->size()));
+        // The screen's resolution, so that fonts given in points keep their on-screen size.
+        generator.setResolution(plot->logicalDpiX());
+        generator.setTitle(tr("Temperature plot"));
+        QPainter painter;
+        if (!painter.begin(&generator))
+            throw OSError(QStringLiteral("Could not write the image %1.").arg(path));
+        // Curves as vector paths rather than the cached picture of them.
+        plot->viewBox()->setCurveCaching(false);
+        plot->render(&painter);
+        plot->viewBox()->setCurveCaching(true);
+        if (!painter.end())
+            throw OSError(QStringLiteral("Could not write the image %1.").arg(path));
+        return;
+    }
+    const QPixmap image = plot->grab();
+    if (!image.save(path, "PNG"))
+        throw OSError(QStringLiteral("Could not write the image %1.").arg(path));
+}

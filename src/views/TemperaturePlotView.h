@@ -1,0 +1,128 @@
+#pragma once
+
+#include "HalvexWidgets/PlotGroupBox.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class SetpointMarker;
+class SingleYPlot;
+
+namespace PlotKit {
+class InfiniteLine;
+class MouseClickEvent;
+class PlotCurveItem;
+class SeriesData;
+}  // namespace PlotKit
+
+// The live temperature plot: every reading against the time since the recording started, in
+// stretches coloured by the driver status, with a read-out of the pointer's coordinates. It also
+// hosts the setpoint program editor, drawn on the same plot.
+//
+// A recording is one shared series, held once however long it runs; each coloured stretch is a
+// slice of it that begins at the previous stretch's last point, so the stretches join without a
+// gap and no point is stored twice.
+class TemperaturePlotView : public PlotGroupBox {
+    Q_OBJECT
+  public:
+    using Setpoint = std::pair<double, double>;
+
+    struct CurveSegment {
+        PlotKit::PlotCurveItem *curve;
+        int status;
+    };
+
+    explicit TemperaturePlotView(QWidget *parent = nullptr);
+    ~TemperaturePlotView() override;
+
+    // Wall-clock seconds (the control loop's clock) of the plot's time zero; absent until the
+    // first reading or until the control presenter sets it.
+    std::optional<double> recording_start_time;
+
+    SingleYPlot *plot;
+    PlotKit::InfiniteLine *x_axis_line;
+    PlotKit::InfiniteLine *y_axis_line;
+    PlotKit::InfiniteLine *cross_h_line;
+    PlotKit::InfiniteLine *cross_v_line;
+    PlotKit::PlotCurveItem *setpoint_line;
+    QLabel *time_label;
+    QLabel *time_value;
+    QLabel *temp_label;
+    QLabel *temp_value;
+
+    // Whether any reading is plotted; costs nothing however long the recording.
+    bool hasData() const;
+    std::size_t pointCount() const;
+    // Copies of the plotted times (s) and temperatures (°C), in arrival order.
+    std::pair<std::vector<double>, std::vector<double>> getData() const;
+    // Hands the plotted points to `visit` in order, a block at a time, without copying the whole
+    // recording: for writers that stream a long recording to a file.
+    void visitData(const std::function<void(const double *times, const double *temperatures,
+                                            std::size_t count)> &visit) const;
+
+    const std::vector<CurveSegment> &segments() const { return _segments; }
+    int curveStatus() const { return _curve_status; }
+    bool plottingEnabled() const { return _plotting_enabled; }
+    QString theme() const { return _theme; }
+    bool setpointMode() const { return _setpoint_mode; }
+    const std::vector<SetpointMarker *> &setpointMarkers() const { return _setpoints; }
+
+    // Setpoint program, in time order.
+    std::vector<Setpoint> getSetpoints() const;
+    // Replaces the program (clamped into range). A time or temperature that is not finite
+    // throws ValueError and leaves the program as it was.
+    void loadSetpoints(const std::vector<Setpoint> &setpoints);
+
+    // The clock behind elapsed times, wall-clock seconds; tests replace it.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock);
+
+    // Writes the plot as shown (theme, curves, axes, grid) at its on-screen size: a PNG at the
+    // screen's device pixel ratio, or an SVG when `path` ends in ".svg". Throws OSError when the
+    // file cannot be written.
+    void exportPlotImage(const QString &path);
+
+  public slots:
+    void updateTemperature(double temperature);
+    void updateCurveColour(int status);
+    void setPlottingEnabled(bool enabled);
+    void clearPlot();
+    void toggleGrid(bool show_grid);
+    void setPlotColours(const QString &theme) override;
+    void enableSetpointMode(bool enabled);
+    void clearSetpoints();
+    void _onCursorMoved(const QList<double> &coords);
+
+  protected:
+    void leaveEvent(QEvent *event) override;
+
+  private slots:
+    void _onMouseClicked(PlotKit::MouseClickEvent *event);
+    void _updateSetpointGraphics();
+    void _updateMarkerPositions();
+    void _deleteSetpoint(SetpointMarker *marker);
+
+  private:
+    CurveSegment _newSegment(int status, bool join);
+    QPen _statusPen(int status) const;
+    double _now() const;
+    SetpointMarker *_addMarker(double x, double y);
+    void _applyLinePens();
+
+    bool _setpoint_mode = false;
+    std::vector<SetpointMarker *> _setpoints;
+    QString _theme = QStringLiteral("dark");
+    bool _plotting_enabled = true;
+    int _curve_status = 0;
+    std::shared_ptr<PlotKit::SeriesData> _recording;
+    std::vector<CurveSegment> _segments;
+    Clock _clock;
+};

@@ -1,0 +1,553 @@
+#include "presenters/ControlPresenter.h"
+
+#include "../models/StageTestSupport.h"
+#include "HalvexWidgets/AutoSizeControlButton.h"
+#include "HalvexWidgets/BoundedDoubleSpinBox.h"
+#include "HalvexWidgets/CheckableControlButton.h"
+#include "HalvexWidgets/OutputLCD.h"
+#include "HalvexWidgets/RGIconToggleButton.h"
+#include "StageSim/StageSimulator.h"
+#include "models/ControlThread.h"
+#include "views/CentralWidget.h"
+#include "views/DialogRunner.h"
+#include "views/TemperatureConsoleView.h"
+#include "views/TemperatureGraphView.h"
+#include "views/TemperaturePlotToolbar.h"
+#include "views/TemperaturePlotView.h"
+#include "views/TemperatureSetpointToolbar.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <deque>
+
+using ReplyMode = StageSimulator::ReplyMode;
+
+namespace {
+
+// Answers the dialogs the presenter opens, in order: a path for a file dialog (empty cancels),
+// "yes"/"no" for a question.
+class DialogAnswers {
+  public:
+    DialogAnswers() {
+        DialogRunner::setRunner([this](QDialog &dialog) { return answer(dialog); });
+    }
+    ~DialogAnswers() { DialogRunner::setRunner({}); }
+
+    std::deque<QString> answers;
+    QStringList asked;
+
+  private:
+    int answer(QDialog &dialog) {
+        asked << dialog.windowTitle();
+        const QString reply = answers.empty() ? QString() : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+            if (reply.isEmpty())
+                return QDialog::Rejected;
+            files->selectFile(reply);
+            return QDialog::Accepted;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            box->button(reply == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+            return box->result();
+        }
+        return QDialog::Rejected;
+    }
+};
+
+}  // namespace
+
+class TestControlPresenter : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectShowsStageValuesAndReadings();
+    void settingsReachTheStageUnconverted();
+    void latchedFaultSkippedOnceThenSwitchesOff();
+    void alreadyEnabledStageWritesEnableAgain();
+    void playRunsProgramAndUnlocks();
+    void playRefusals();
+    void disconnectWhilePlaying();
+    void faultDuringPlaybackEndsIt_data();
+    void faultDuringPlaybackEndsIt();
+    void quickReconnectOpensPortOnce();
+    void portCannotBeOpened();
+    void savePlotData();
+    void savePlotRefusedNames_data();
+    void savePlotRefusedNames();
+    void longSaveCancelKeepsOldFile();
+    void saveAndLoadSetpoints();
+    void loadRefusalsKeepMarkers();
+    void pauseWithoutLoop();
+
+  private:
+    void connectStage();
+    void waitForReadings(int count = 5);
+
+    QTemporaryDir m_dir;
+    StageSimulator m_sim;
+    QThreadPool m_pool;
+    std::unique_ptr<CentralWidget> m_view;
+    std::unique_ptr<ControlPresenter> m_presenter;
+    std::unique_ptr<QSignalSpy> m_messages;
+    std::unique_ptr<QSignalSpy> m_disconnects;
+};
+
+void TestControlPresenter::initTestCase() {
+    m_pool.setMaxThreadCount(4);
+    QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false"));
+}
+
+void TestControlPresenter::init() {
+    StageSimulator::Options options;
+    options.responseLatencyMs = 0.5;
+    options.seed = 5;
+    QVERIFY2(m_sim.start(options), qPrintable(m_sim.errorString()));
+    m_view = std::make_unique<CentralWidget>();
+    m_presenter = std::make_unique<ControlPresenter>(m_view.get(), &m_pool);
+    m_messages = std::make_unique<QSignalSpy>(m_presenter.get(), &ControlPresenter::message_signal);
+    m_disconnects = std::make_unique<QSignalSpy>(m_presenter.get(), &ControlPresenter::disconnect_signal);
+}
+
+void TestControlPresenter::cleanup() {
+    m_presenter->disconnectDevice();
+    m_pool.waitForDone();
+    m_messages.reset();
+    m_disconnects.reset();
+    m_presenter.reset();
+    m_view.reset();
+    m_sim.stop();
+}
+
+void TestControlPresenter::connectStage() {
+    m_presenter->deviceChanged(HalvexDeviceDetails(m_sim.portPath(), "HX-PS-100", 21034));
+}
+
+void TestControlPresenter::waitForReadings(int count) {
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view->pointCount() >= std::size_t(count), 10000);
+}
+
+void TestControlPresenter::connectShowsStageValuesAndReadings() {
+    TemperatureConsoleView *console = m_presenter->console_view;
+    QVERIFY(!console->power_button->isEnabled());
+    QVERIFY(!m_presenter->setpoint_controls_view->play_pause_button->isEnabled());
+    m_sim.setTemperature(31.0);
+    connectStage();
+    QVERIFY(console->power_button->isEnabled());
+    QVERIFY(m_presenter->setpoint_controls_view->play_pause_button->isEnabled());
+    waitForReadings();
+    QCOMPARE(console->setpoint_box->value(), 25.0);
+    QCOMPARE(console->ramp_box->value(), 2000.0);
+    QVERIFY(!console->power_button->isChecked());
+    QVERIFY(qAbs(console->temperature_lcd->value() - 31.0) < 1.0);
+
+    // After the disconnection the last reading stays, the indicators are reset.
+    console->updateStatus(2);
+    m_presenter->disconnectDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
+    QCOMPARE(console->status(), 0);
+    QVERIFY(qAbs(console->temperature_lcd->value() - 31.0) < 1.0);
+    QVERIFY(!console->power_button->isEnabled());
+    QCOMPARE(m_presenter->control_thread, nullptr);
+    QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
+}
+
+void TestControlPresenter::settingsReachTheStageUnconverted() {
+    connectStage();
+    waitForReadings();
+    TemperatureConsoleView *console = m_presenter->console_view;
+    console->ramp_box->setValue(2000.0);
+    emit console->ramp_box->editingFinished();
+    console->setpoint_box->setValue(40.5);
+    emit console->setpoint_box->editingFinished();
+    console->margin_box->setValue(1.5);
+    emit console->margin_box->editingFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().margin, 1.5, 10000);
+    const QStringList commands = m_sim.receivedCommands();
+    QVERIFY(commands.contains("<ramptime 2000.0>"));
+    QVERIFY(commands.contains("<setpoint 40.5>"));
+    QCOMPARE(m_sim.state().setpoint, 40.5);
+}
+
+void TestControlPresenter::latchedFaultSkippedOnceThenSwitchesOff() {
+    connectStage();
+    waitForReadings();
+    QSignalSpy faults(m_presenter.get(), &ControlPresenter::fault_signal);
+    m_sim.latchFault(2);
+    m_sim.clearReceivedCommands();
+    TemperatureConsoleView *console = m_presenter->console_view;
+    QTest::mouseClick(console->power_button, Qt::LeftButton);
+    QVERIFY(console->power_button->isChecked());
+    QVERIFY(m_presenter->_skip_next_fault);
+    // The skipped report comes first; the next one still carries the fan fault.
+    QTRY_VERIFY_WITH_TIMEOUT(!console->power_button->isChecked(), 10000);
+    QVERIFY(!m_presenter->_skip_next_fault);
+    QCOMPARE(console->fault(), 2);
+    QVERIFY(faults.count() >= 1);
+    QCOMPARE(faults.last().at(0).toInt(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.receivedCommands().contains("<enable 0>"), 10000);
+    const QStringList commands = m_sim.receivedCommands();
+    QVERIFY(commands.indexOf("<enable 1>") < commands.indexOf("<enable 0>"));
+}
+
+void TestControlPresenter::alreadyEnabledStageWritesEnableAgain() {
+    // Enable the stage through one connection, then connect afresh.
+    connectStage();
+    waitForReadings();
+    QTest::mouseClick(m_presenter->console_view->power_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.state().enabled, 10000);
+    m_presenter->disconnectDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
+    QVERIFY(m_sim.state().enabled);  // no disable command on disconnection
+    // As after a fresh start: the button is off when the enabled stage is found.
+    m_presenter->console_view->power_button->setChecked(false);
+
+    m_sim.clearReceivedCommands();
+    DialogAnswers dialogs;
+    dialogs.answers = {"no"};  // keep the plot: the loop starts either way
+    connectStage();
+    QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
+    QVERIFY(m_presenter->plot_view->hasData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->console_view->power_button->isChecked(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.receivedCommands().contains("<enable 1>"), 10000);
+}
+
+void TestControlPresenter::playRunsProgramAndUnlocks() {
+    DialogAnswers dialogs;
+    connectStage();
+    waitForReadings();
+    TemperaturePlotView *plot = m_presenter->plot_view;
+    plot->loadSetpoints({{0.0, 30.0}, {0.3, 35.0}});
+    dialogs.answers = {"yes"};  // clear the plot
+    auto *toolbar = m_presenter->setpoint_controls_view;
+    QTest::mouseClick(toolbar->play_pause_button, Qt::LeftButton);
+    QVERIFY(toolbar->play_pause_button->isChecked());
+    QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
+    QVERIFY(!toolbar->setpoint_button->isEnabled());
+    QVERIFY(!toolbar->clear_setpoints_button->isEnabled());
+    QVERIFY(!toolbar->load_setpoints_button->isEnabled());
+    QVERIFY(!m_presenter->plot_controls_view->clear_button->isEnabled());
+    QVERIFY(!m_presenter->console_view->setpoint_box->isEnabled());
+    QVERIFY(m_presenter->console_view->power_button->isChecked());
+    QVERIFY(plot->recording_start_time.has_value());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!toolbar->play_pause_button->isChecked(), 10000);
+    QCOMPARE(m_sim.state().setpoint, 35.0);
+    QCOMPARE(m_presenter->console_view->setpoint_box->value(), 35.0);
+    QVERIFY(toolbar->setpoint_button->isEnabled());
+    QVERIFY(toolbar->load_setpoints_button->isEnabled());
+    QVERIFY(m_presenter->plot_controls_view->clear_button->isEnabled());
+    QVERIFY(m_presenter->console_view->setpoint_box->isEnabled());
+    QVERIFY(m_presenter->console_view->power_button->isChecked());
+    QVERIFY(m_sim.state().enabled);
+}
+
+void TestControlPresenter::playRefusals() {
+    DialogAnswers dialogs;
+    connectStage();
+    waitForReadings();
+    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    // No setpoints.
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(!play->isChecked());
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("No setpoints to run."));
+    QVERIFY(dialogs.asked.isEmpty());
+    // Declining to clear the plot starts nothing.
+    m_presenter->plot_view->loadSetpoints({{5.0, 50.0}});
+    dialogs.answers = {"no"};
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(!play->isChecked());
+    QVERIFY(m_presenter->plot_view->hasData());
+    QVERIFY(m_presenter->setpoint_controls_view->setpoint_button->isEnabled());
+    QTest::qWait(200);
+    QVERIFY(!m_sim.receivedCommands().contains("<setpoint 50.0>"));
+}
+
+void TestControlPresenter::disconnectWhilePlaying() {
+    DialogAnswers dialogs;
+    dialogs.answers = {"yes", "yes"};
+    connectStage();
+    waitForReadings();
+    m_presenter->plot_view->loadSetpoints({{0.0, 30.0}, {3600.0, 35.0}});
+    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(play->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
+    m_presenter->disconnectDevice();
+    QVERIFY(!play->isChecked());
+    QVERIFY(!play->isEnabled());
+    QVERIFY(!m_presenter->console_view->setpoint_box->isEnabled());
+    QVERIFY(!m_presenter->console_view->power_button->isEnabled());
+    QVERIFY(m_presenter->setpoint_controls_view->setpoint_button->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
+    QVERIFY(m_sim.state().enabled);  // the stage stays at its last setpoint
+    QCOMPARE(m_sim.state().setpoint, 30.0);
+}
+
+void TestControlPresenter::faultDuringPlaybackEndsIt_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("garbage") << int(ReplyMode::Garbage) << false << "Communication error with device.";
+    QTest::newRow("invalid utf-8") << int(ReplyMode::InvalidUtf8) << false
+                                   << "Communication error with device.";
+    QTest::newRow("too few values") << int(ReplyMode::TooFewValues) << false
+                                    << "Communication error with device.";
+    QTest::newRow("invalid command") << int(ReplyMode::InvalidCommand) << false
+                                     << "Communication error with device.";
+    QTest::newRow("hang-up") << int(ReplyMode::Normal) << true << "Connection to device lost.";
+    QTest::newRow("silence") << int(ReplyMode::Silent) << false << "Connection to device lost.";
+}
+
+void TestControlPresenter::faultDuringPlaybackEndsIt() {
+    QFETCH(int, mode);
+    QFETCH(bool, hangUp);
+    QFETCH(QString, message);
+    DialogAnswers dialogs;
+    dialogs.answers = {"yes"};
+    QSignalSpy commErrors(m_presenter.get(), &ControlPresenter::comm_error_signal);
+    connectStage();
+    waitForReadings();
+    m_presenter->plot_view->loadSetpoints({{0.0, 30.0}, {3600.0, 35.0}});
+    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    QTest::mouseClick(play, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
+    waitForReadings(int(m_presenter->plot_view->pointCount()) + 3);
+    if (hangUp)
+        m_sim.hangUp();
+    else
+        m_sim.setReplyMode(ReplyMode(mode));
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages->count() > 0 && m_messages->last().at(0).toString() == message,
+                             15000);
+    const std::size_t plotted = m_presenter->plot_view->pointCount();
+    QVERIFY(plotted > 0);
+    QCOMPARE(m_presenter->control_thread, nullptr);
+    QVERIFY(!play->isChecked());
+    QVERIFY(m_presenter->setpoint_controls_view->setpoint_button->isEnabled());
+    QVERIFY(m_presenter->setpoint_controls_view->load_setpoints_button->isEnabled());
+    QVERIFY(!m_presenter->console_view->power_button->isEnabled());
+    QCOMPARE(m_presenter->console_view->status(), 0);
+    QCOMPARE(m_presenter->console_view->fault(), 0);
+    QCOMPARE(commErrors.count(), message.startsWith("Communication") ? 1 : 0);
+    // After a reply failure the toolbar hears of the end from the loop's finished, which follows.
+    QTRY_VERIFY_WITH_TIMEOUT(m_disconnects->count() >= 1, 10000);
+    // The loop's finished (after an error) changes nothing more.
+    QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
+    QCOMPARE(m_presenter->plot_view->pointCount(), plotted);
+}
+
+void TestControlPresenter::quickReconnectOpensPortOnce() {
+    connectStage();
+    waitForReadings();
+    // A silent stage holds the old loop in its last pass for the read time-out.
+    m_sim.setReplyMode(ReplyMode::Silent);
+    QTest::qWait(50);
+    m_presenter->disconnectDevice();
+    DialogAnswers dialogs;
+    dialogs.answers = {"yes"};
+    connectStage();
+    QVERIFY(m_presenter->isStartPending());
+    QCOMPARE(m_presenter->isDeviceEnabled(), false);  // answered at once
+    QVERIFY(openDescriptors(m_sim.portPath()) <= 1);
+    m_sim.setReplyMode(ReplyMode::Normal);
+    // The old loop ends with a connection error that nobody hears about.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_presenter->isStartPending(), 15000);
+    QVERIFY(openDescriptors(m_sim.portPath()) <= 1);
+    const qsizetype readingsBefore = qsizetype(m_presenter->plot_view->pointCount());
+    QTRY_VERIFY_WITH_TIMEOUT(qsizetype(m_presenter->plot_view->pointCount()) > readingsBefore + 3, 10000);
+    for (const QList<QVariant> &message : *m_messages)
+        QVERIFY(message.at(0).toString() != QStringLiteral("Connection to device lost."));
+    QCOMPARE(m_disconnects->count(), 0);
+    QVERIFY(m_presenter->control_thread != nullptr);
+    QVERIFY(m_presenter->console_view->power_button->isEnabled());
+}
+
+void TestControlPresenter::portCannotBeOpened() {
+    m_presenter->deviceChanged(HalvexDeviceDetails(m_dir.filePath("no-such-port"), "HX-PS-100", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Connection to device lost."));
+    QVERIFY(!m_presenter->console_view->power_button->isEnabled());
+    QCOMPARE(m_presenter->control_thread, nullptr);
+    // The same presenter connects fine afterwards.
+    connectStage();
+    waitForReadings();
+}
+
+void TestControlPresenter::savePlotData() {
+    DialogAnswers dialogs;
+    // Nothing plotted: no dialog, no message.
+    m_presenter->savePlot();
+    QVERIFY(dialogs.asked.isEmpty());
+    QCOMPARE(m_messages->count(), 0);
+
+    connectStage();
+    waitForReadings(20);
+    const QString path = m_dir.filePath("run.csv");
+    dialogs.answers = {path};
+    QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
+    m_presenter->savePlot();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("Time (s),Temperature (\xC2\xB0"
+                                       "C)\r"));
+    QVERIFY(lines.size() >= 22);
+    QCOMPARE(m_presenter->last_dir, m_dir.path());
+
+    // Cancelling the dialog does nothing.
+    const int messages = m_messages->count();
+    dialogs.answers = {QString()};
+    m_presenter->savePlot();
+    QCOMPARE(m_messages->count(), messages);
+}
+
+void TestControlPresenter::savePlotRefusedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("tab") << "run.txt"
+                         << "run.txt" << true;
+    QTest::newRow("other extension") << "run.dat"
+                                     << "run.dat" << false;
+    QTest::newRow("upper case") << "run.CSV"
+                                << "run.CSV" << false;
+    QTest::newRow("missing folder") << "nowhere/run.csv"
+                                    << "nowhere/run.csv" << false;
+}
+
+void TestControlPresenter::savePlotRefusedNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, reported);
+    QFETCH(bool, saved);
+    DialogAnswers dialogs;
+    m_presenter->plot_view->updateTemperature(20.0);
+    m_presenter->plot_view->updateTemperature(21.0);
+    dialogs.answers = {m_dir.filePath(name)};
+    QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
+    m_presenter->savePlot();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+    const QString path = m_dir.filePath(reported);
+    // The file dialog may spell the folder through a link; the name is what matters here.
+    const QString message = m_messages->last().at(0).toString();
+    QVERIFY2(message.startsWith(saved ? QStringLiteral("Data saved to /")
+                                      : QStringLiteral("Error saving data to /")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(QLatin1Char('/') + reported), qPrintable(message));
+    QCOMPARE(QFile::exists(path), saved);
+}
+
+void TestControlPresenter::longSaveCancelKeepsOldFile() {
+    DialogAnswers dialogs;
+    TemperaturePlotView *plot = m_presenter->plot_view;
+    for (qint64 i = 0; i < 2 * ControlPresenter::SAVE_DIALOG_THRESHOLD; ++i)
+        plot->updateTemperature(20.0 + double(i % 100) / 7.0);
+    const QString path = m_dir.filePath("long.csv");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents\r\n");
+    }
+    dialogs.answers = {path};
+    QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
+    m_presenter->savePlot();
+    QVERIFY(m_presenter->isSaving());
+    QVERIFY(!m_presenter->plot_controls_view->clear_button->isEnabled());
+    // A second save or a clear cannot start while the recording is being read.
+    m_presenter->savePlot();
+    QCOMPARE(dialogs.asked.size(), 1);
+    auto *progress = m_view->findChild<QProgressDialog *>();
+    QVERIFY(progress);
+    // Readings keep arriving while the writer works.
+    const std::size_t before = plot->pointCount();
+    plot->updateTemperature(25.0);
+    QCOMPARE(plot->pointCount(), before + 1);
+    emit progress->canceled();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Saving data to %1 cancelled.").arg(path));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
+    QVERIFY(m_presenter->plot_controls_view->clear_button->isEnabled());
+
+    // Saved in full, the file holds the snapshot taken when the save began.
+    dialogs.answers = {path};
+    const std::size_t snapshot = plot->pointCount();
+    m_presenter->savePlot();
+    plot->updateTemperature(26.0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 60000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
+    QFile saved(path);  // a new file took the old one's place
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().count('\n'), qsizetype(snapshot + 1));
+}
+
+void TestControlPresenter::saveAndLoadSetpoints() {
+    DialogAnswers dialogs;
+    m_presenter->saveSetpoints();
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("No setpoints to save."));
+    QVERIFY(dialogs.asked.isEmpty());
+
+    const std::vector<TemperaturePlotView::Setpoint> program{{0.0, 25.0}, {120.0, 40.0}};
+    m_presenter->plot_view->loadSetpoints(program);
+    const QString path = m_dir.filePath("program.json");
+    dialogs.answers = {path};
+    m_presenter->saveSetpoints();
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Setpoints saved to %1").arg(path));
+
+    m_presenter->plot_view->loadSetpoints({{1.0, 1.0}});
+    dialogs.answers = {path};
+    m_presenter->loadSetpoints();
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Setpoints loaded from %1").arg(path));
+    QCOMPARE(m_presenter->plot_view->getSetpoints(), program);
+}
+
+void TestControlPresenter::loadRefusalsKeepMarkers() {
+    DialogAnswers dialogs;
+    const std::vector<TemperaturePlotView::Setpoint> program{{10.0, 30.0}};
+    m_presenter->plot_view->loadSetpoints(program);
+    const QList<QByteArray> contents{R"([{"time": 0}])", R"([{"time": 0, "temperature": "nan"}])",
+                                     R"([{"time": 0, "temperature": 1e999}])", "not json"};
+    for (const QByteArray &content : contents) {
+        const QString path = m_dir.filePath("bad.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        dialogs.answers = {path};
+        m_presenter->loadSetpoints();
+        QCOMPARE(m_messages->last().at(0).toString(),
+                 QStringLiteral("Error loading setpoints from %1").arg(path));
+        QCOMPARE(m_presenter->plot_view->getSetpoints(), program);
+    }
+}
+
+void TestControlPresenter::pauseWithoutLoop() {
+    QSignalSpy paused(m_presenter.get(), &ControlPresenter::pause_signal);
+    m_presenter->pauseControlThread();
+    QCOMPARE(paused.count(), 1);
+    connectStage();
+    waitForReadings();
+    m_presenter->pauseControlThread();
+    QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 2, 10000);
+    QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
+    QCOMPARE(m_disconnects->count(), 0);
+}
+
+QTEST_MAIN(TestControlPresenter)
+#include "tst_ControlPresenter.moc"

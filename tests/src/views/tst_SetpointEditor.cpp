@@ -1,0 +1,317 @@
+#include "Foundation/ErrorKinds.h"
+#include "HalvexPlotWidgets/SingleYPlot.h"
+#include "HalvexWidgets/ColourTheme.h"
+#include "IconFont/IconFont.h"
+#include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/TargetItem.h"
+#include "PlotKit/ViewBox.h"
+#include "util/Defaults.h"
+#include "views/NoScrollSpinBox.h"
+#include "views/SetpointMarker.h"
+#include "views/TemperaturePlotView.h"
+
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using Setpoints = std::vector<std::pair<double, double>>;
+Q_DECLARE_METATYPE(Setpoints)
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+struct Editor {
+    std::unique_ptr<TemperaturePlotView> view = std::make_unique<TemperaturePlotView>();
+    PlotKit::ViewBox *vb = view->plot->viewBox();
+
+    explicit Editor(PlotKit::ViewRange range = {-100.0, 500.0, -50.0, 150.0}) {
+        view->resize(900, 600);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qFatal("plot view not exposed");
+        vb->setRange(range);
+        view->enableSetpointMode(true);
+    }
+    QWidget *viewport() const { return view->plot->viewport(); }
+    QPoint pixelOf(QPointF data) const { return vb->mapViewToScene(data).toPoint(); }
+    QPointF dataAtPixel(QPoint pixel) const { return vb->mapSceneToView(QPointF(pixel)); }
+    void click(QPoint pixel, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(viewport(), button, Qt::NoModifier, pixel);
+    }
+    void clickAt(QPointF data) { click(pixelOf(data)); }
+    std::vector<double> lineTimes() const { return view->setpoint_line->xData(); }
+};
+
+// Where a proxy stands relative to the marker's dot centre, in scene pixels.
+QPointF offsetFromDot(const SetpointMarker *marker, const QGraphicsProxyWidget *proxy, PlotKit::ViewBox *vb) {
+    const auto [x, y] = marker->getValues();
+    return proxy->pos() - vb->mapViewToScene(QPointF(x, y));
+}
+
+QGraphicsProxyWidget *proxyOf(QWidget *widget) {
+    return widget->graphicsProxyWidget();
+}
+
+}  // namespace
+
+class TestSetpointEditor : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { apply_dark_theme(*qApp); }
+
+    // A left click in the data area adds the clicked point exactly, clamped into range.
+    void clickAddsClampedPoint_data() {
+        QTest::addColumn<QPointF>("data");
+        QTest::newRow("inside") << QPointF(123.0, 42.0);
+        QTest::newRow("before time zero") << QPointF(-60.0, 42.0);
+        QTest::newRow("above 110 °C") << QPointF(200.0, 140.0);
+        QTest::newRow("below -20 °C") << QPointF(200.0, -40.0);
+    }
+    void clickAddsClampedPoint() {
+        QFETCH(QPointF, data);
+        Editor e;
+        const QPoint pixel = e.pixelOf(data);
+        e.click(pixel);
+        const QPointF clicked = e.dataAtPixel(pixel);
+        const auto expected = SetpointMarker::_clamp(clicked.x(), clicked.y());
+        QCOMPARE(e.view->getSetpoints(), Setpoints{expected});
+        auto *marker = e.view->setpointMarkers().front();
+        QVERIFY(marker->widgetsShown());
+        QVERIFY(marker->dot()->isMovable());
+        QCOMPARE(marker->timeBox()->value(), std::round(expected.first * 10) / 10);
+        QCOMPARE(marker->temperatureBox()->value(), std::round(expected.second * 10) / 10);
+        QCOMPARE(e.lineTimes(), std::vector<double>{expected.first});
+    }
+
+    void clicksThatAddNothing() {
+        Editor e;
+        e.clickAt({200.0, 50.0});
+        QCOMPARE(e.view->getSetpoints().size(), std::size_t(1));
+        auto *marker = e.view->setpointMarkers().front();
+        // On the dot, on its boxes and button, with the right button, on an axis.
+        e.clickAt({200.0, 50.0});
+        QTest::mouseClick(marker->timeBox(), Qt::LeftButton);
+        e.click(proxyOf(marker->temperatureBox())->pos().toPoint() + QPoint(5, 5));
+        e.click(e.pixelOf({300.0, 50.0}), Qt::RightButton);
+        const QRectF area = e.vb->sceneRectangle();
+        e.click(QPoint(int(area.left()) - 15, int(area.center().y())));
+        e.click(QPoint(int(area.center().x()), int(area.bottom()) + 15));
+        QCOMPARE(e.view->getSetpoints().size(), std::size_t(1));
+        // Outside setpoint mode, a click adds nothing however often the mode was switched; back
+        // on, one click adds one point.
+        e.view->enableSetpointMode(false);
+        e.view->enableSetpointMode(false);
+        e.clickAt({350.0, 50.0});
+        QCOMPARE(e.view->getSetpoints().size(), std::size_t(1));
+        QVERIFY(!marker->widgetsShown());
+        e.view->enableSetpointMode(true);
+        e.view->enableSetpointMode(true);
+        e.clickAt({350.0, 50.0});
+        QCOMPARE(e.view->getSetpoints().size(), std::size_t(2));
+    }
+
+    void pointsKeptInTimeOrder() {
+        Editor e;
+        for (double t : {300.0, 100.0, 200.0})
+            e.clickAt({t, 50.0});
+        const auto setpoints = e.view->getSetpoints();
+        QCOMPARE(setpoints.size(), std::size_t(3));
+        QVERIFY(setpoints[0].first < setpoints[1].first && setpoints[1].first < setpoints[2].first);
+        QVERIFY(std::abs(setpoints[0].first - 100.0) < 2.0);
+        QCOMPARE(e.lineTimes(),
+                 (std::vector<double>{setpoints[0].first, setpoints[1].first, setpoints[2].first}));
+    }
+
+    void dragReordersClampsAndRoundsOnlyOnEdit() {
+        Editor e;
+        e.view->loadSetpoints({{100.0, 50.0}, {200.0, 60.0}});
+        auto *first = e.view->setpointMarkers().front();
+        // Drag the first past the second (below it, clear of its boxes): the order follows during
+        // the drag.
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.pixelOf({100.0, 50.0}));
+        QTest::mouseMove(e.viewport(), e.pixelOf({150.0, 55.0}));
+        QTest::mouseMove(e.viewport(), e.pixelOf({250.37, 30.0}));
+        QCOMPARE(e.view->setpointMarkers().back(), first);
+        // The boxes keep the old values during the drag.
+        QCOMPARE(first->timeBox()->value(), 100.0);
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.pixelOf({250.37, 30.0}));
+        const auto [x, y] = first->getValues();
+        QVERIFY(std::abs(x - 250.37) < 1.0 && std::abs(y - 30.0) < 1.0);
+        QVERIFY(x != std::round(x * 10) / 10 || y != std::round(y * 10) / 10);
+        QCOMPARE(first->timeBox()->value(), std::round(x * 10) / 10);
+        QCOMPARE(first->temperatureBox()->value(), std::round(y * 10) / 10);
+        QCOMPARE(e.view->getSetpoints().back(), std::make_pair(x, y));
+        QCOMPARE(e.view->getSetpoints().size(), std::size_t(2));
+
+        // An edit of one box makes both coordinates one-decimal values.
+        first->temperatureBox()->setValue(20.0);
+        QCOMPARE(e.view->getSetpoints().back(), std::make_pair(std::round(x * 10) / 10, 20.0));
+
+        // Dragged below time zero and above 110 °C, it holds at the limits.
+        const auto [sx, sy] = first->getValues();
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.pixelOf({sx, sy}));
+        QTest::mouseMove(e.viewport(), e.pixelOf({-50.0, 140.0}));
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.pixelOf({-50.0, 140.0}));
+        QCOMPARE(e.view->getSetpoints().front(), std::make_pair(0.0, 110.0));
+        QCOMPARE(first->dot()->position(), QPointF(0.0, 110.0));
+    }
+
+    void typedValuesTakeEffectOnEnterWithPointDecimal() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Editor e;
+        e.view->loadSetpoints({{100.0, 50.0}});
+        auto *marker = e.view->setpointMarkers().front();
+        QLineEdit *edit = marker->timeBox()->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        marker->timeBox()->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("150.5"));
+        // Keyboard tracking is off: nothing changes until Enter.
+        QCOMPARE(e.view->getSetpoints().front().first, 100.0);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(e.view->getSetpoints().front(), std::make_pair(150.5, 50.0));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void wheelAndArrowKeysLeaveBoxesAlone() {
+        Editor e;
+        e.view->loadSetpoints({{100.0, 50.0}});
+        auto *box = e.view->setpointMarkers().front()->temperatureBox();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Up);
+        QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QCOMPARE(box->value(), 50.0);
+        box->stepBy(1);
+        QCOMPARE(box->value(), 51.0);
+        QCOMPARE(e.view->getSetpoints().front(), std::make_pair(100.0, 51.0));
+    }
+
+    void loadClampsSortsAndReplaces() {
+        Editor e;
+        e.view->enableSetpointMode(false);
+        e.view->loadSetpoints({{5.0, 5.0}});
+        e.view->loadSetpoints({{600.0, 50.0}, {0.0, 25.0}, {90000.0, 130.0}});
+        QCOMPARE(e.view->getSetpoints(), (Setpoints{{0.0, 25.0}, {600.0, 50.0}, {86400.0, 110.0}}));
+        QCOMPARE(e.lineTimes(), (std::vector<double>{0.0, 600.0, 86400.0}));
+        for (auto *marker : e.view->setpointMarkers()) {
+            QVERIFY(!marker->widgetsShown());
+            QVERIFY(!marker->dot()->isMovable());
+        }
+    }
+
+    void nonFinitePointsRefused_data() {
+        QTest::addColumn<Setpoints>("program");
+        QTest::newRow("NaN time") << Setpoints{{10.0, 20.0}, {NaN, 30.0}};
+        QTest::newRow("NaN temperature") << Setpoints{{10.0, NaN}};
+        QTest::newRow("infinite time") << Setpoints{{INF, 30.0}};
+        QTest::newRow("minus infinite temperature") << Setpoints{{10.0, 20.0}, {20.0, -INF}};
+    }
+    void nonFinitePointsRefused() {
+        QFETCH(Setpoints, program);
+        Editor e;
+        const Setpoints before{{1.0, 2.0}, {3.0, 4.0}};
+        e.view->loadSetpoints(before);
+        QVERIFY_THROWS_EXCEPTION(ValueError, e.view->loadSetpoints(program));
+        QCOMPARE(e.view->getSetpoints(), before);
+        QCOMPARE(e.lineTimes(), (std::vector<double>{1.0, 3.0}));
+    }
+
+    // The button's click is handled in full before the marker goes.
+    void deleteButtonRemovesAfterTheClick() {
+        Editor e;
+        e.clickAt({200.0, 50.0});
+        QPointer<SetpointMarker> marker = e.view->setpointMarkers().front();
+        QPointer<QPushButton> button = marker->deleteButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button);
+        QTRY_VERIFY(e.view->getSetpoints().empty());
+        QVERIFY(e.lineTimes().empty());
+        QTRY_VERIFY(!marker);
+        QVERIFY(!button);
+    }
+
+    void widgetsStayBesideTheirDot() {
+        Editor e;
+        e.clickAt({200.0, 50.0});
+        auto *marker = e.view->setpointMarkers().front();
+        auto check = [&] {
+            QCOMPARE(offsetFromDot(marker, proxyOf(marker->timeBox()), e.vb), QPointF(8, -56));
+            QCOMPARE(offsetFromDot(marker, proxyOf(marker->temperatureBox()), e.vb), QPointF(8, -30));
+            QCOMPARE(offsetFromDot(marker, proxyOf(marker->deleteButton()), e.vb), QPointF(97, -43));
+        };
+        check();
+        e.vb->setRange(PlotKit::ViewRange{100.0, 400.0, 0.0, 100.0});
+        check();
+        e.vb->scaleBy(0.5, 0.5, QPointF(200.0, 50.0));
+        check();
+        e.view->resize(700, 450);
+        QTRY_COMPARE(e.view->plot->viewport()->size().width() < 700, true);
+        check();
+        // Panned out of the data area, the boxes hide with the dot; back in view, they return.
+        e.vb->setRange(PlotKit::ViewRange{1000.0, 2000.0, 0.0, 100.0});
+        QVERIFY(!marker->widgetsShown());
+        e.vb->setRange(PlotKit::ViewRange{100.0, 400.0, 0.0, 100.0});
+        QVERIFY(marker->widgetsShown());
+        check();
+    }
+
+    void themeRecoloursProgram() {
+        Editor e;
+        e.clickAt({200.0, 50.0});
+        auto *marker = e.view->setpointMarkers().front();
+        apply_light_theme(*qApp);
+        e.view->setPlotColours(QStringLiteral("light"));
+        const QColor cross(Defaults::CROSS_COLOUR["light"]);
+        QCOMPARE(marker->dot()->brush().color(), cross);
+        QCOMPARE(marker->dot()->pen().color(), cross);
+        QCOMPARE(marker->deleteButton()->icon().name(),
+                 IconFont::icon(QStringLiteral("mdi6.trash-can-outline"), cross).name());
+        QCOMPARE(e.view->setpoint_line->pen().color(), cross);
+        apply_dark_theme(*qApp);
+    }
+
+    // A long program loads at once: its boxes are built only when shown, and only for points in view.
+    void longProgramBuildsWidgetsLazily() {
+        Editor e({0.0, 1000.0, -30.0, 120.0});
+        e.view->enableSetpointMode(false);
+        Setpoints program;
+        for (int i = 1999; i >= 0; --i)
+            program.emplace_back(i * 40.0, 20.0 + (i % 50));
+        e.view->loadSetpoints(program);
+        const auto loaded = e.view->getSetpoints();
+        QCOMPARE(loaded.size(), std::size_t(2000));
+        QVERIFY(std::is_sorted(loaded.begin(), loaded.end()));
+        int built = 0;
+        for (auto *marker : e.view->setpointMarkers())
+            built += marker->widgetsBuilt();
+        QCOMPARE(built, 0);
+
+        e.vb->setRange(PlotKit::ViewRange{0.0, 1000.0, -30.0, 120.0});
+        e.view->enableSetpointMode(true);
+        int shown = 0;
+        built = 0;
+        for (auto *marker : e.view->setpointMarkers()) {
+            built += marker->widgetsBuilt();
+            shown += marker->widgetsShown();
+        }
+        QCOMPARE(shown, 26);  // 0 s to 1000 s in steps of 40 s
+        QCOMPARE(built, shown);
+    }
+};
+
+QTEST_MAIN(TestSetpointEditor)
+#include "tst_SetpointEditor.moc"
