@@ -18,8 +18,8 @@ QVariant usbIdValue(const std::optional<UsbId> &id) {
 size_t versionHash(const std::optional<Version> &version, size_t seed) {
     if (!version)
         return seed;
-    QList<int> release = version->release();
-    while (!release.isEmpty() && release.last() == 0)
+    QList<VersionNumber> release = version->release();
+    while (!release.isEmpty() && release.last().isZero())
         release.removeLast();
     return qHashMulti(seed, version->epoch(), release);
 }

@@ -57,24 +57,45 @@ class ProbePort {
     }
 
     // A line up to its line feed, or what arrived before the time-out, like a read with a time-out.
+    // readLine takes what it scans out of the buffer, so each byte is searched once; a line
+    // longer than MAX_PROBE_REPLY_BYTES is refused as soon as it is seen.
     QByteArray readLine() {
+        QByteArray line;
         QDeadlineTimer deadline(PROBE_READ_TIMEOUT_MS);
-        while (!m_port.canReadLine() && !deadline.hasExpired()) {
+        for (;;) {
+            if (m_port.bytesAvailable() > 0) {
+                // Room for one byte past the cap; the char form reads at most size - 1 bytes.
+                char chunk[MAX_PROBE_REPLY_BYTES + 2];
+                const qint64 read = m_port.readLine(chunk, MAX_PROBE_REPLY_BYTES + 2 - line.size());
+                if (read < 0)
+                    throw SerialPortError(
+                        QStringLiteral("Read from %1 failed: %2").arg(m_address, m_port.errorString()));
+                line.append(chunk, read);
+                if (line.endsWith('\n'))
+                    return line;
+                if (line.size() > MAX_PROBE_REPLY_BYTES)
+                    throw ValueError(QStringLiteral("Reply from %1 is longer than %2 bytes: %3")
+                                         .arg(m_address)
+                                         .arg(MAX_PROBE_REPLY_BYTES)
+                                         .arg(quoted_reply(line)));
+                if (m_port.bytesAvailable() > 0)
+                    continue;
+            }
+            if (deadline.hasExpired())
+                break;
             if (!m_port.waitForReadyRead(int(deadline.remainingTime()))) {
                 const auto error = m_port.error();
                 if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
                     throw SerialPortError(
                         QStringLiteral("Read from %1 failed: %2").arg(m_address, m_port.errorString()));
                 m_port.clearError();
+                break;
             }
         }
-        if (m_port.canReadLine())
-            return m_port.readLine();
-        const QByteArray partial = m_port.readAll();
-        if (partial.isEmpty())
+        if (line.isEmpty())
             throw TimeoutError(
                 QStringLiteral("No reply from %1 within %2 ms").arg(m_address).arg(PROBE_READ_TIMEOUT_MS));
-        return partial;
+        return line;
     }
 
     QString m_address;
@@ -85,26 +106,32 @@ qint64 toSerialNumber(const QString &text) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (!ok)
-        throw ValueError(QStringLiteral("Serial number is not an integer: '%1'").arg(text));
+        throw ValueError(QStringLiteral("Serial number is not an integer: '%1'")
+                             .arg(text.size() <= 64 ? text : text.left(64) + QStringLiteral("...")));
     return value;
 }
 
 HalvexDeviceDetails probe(const QString &address) {
     ProbePort port(address);
-    const QString productId = parse_response(port.query("<device?>"));
-    const QString serial = parse_response(port.query("<serial?>"));
-    const QString firmware = parse_response(port.query("<firmware?>"));
-    return HalvexDeviceDetails(address, productId, toSerialNumber(serial), Version(firmware));
+    const QByteArray device = port.query("<device?>");
+    const QByteArray serial = port.query("<serial?>");
+    const QByteArray firmware = port.query("<firmware?>");
+    return parse_identity(address, device, serial, firmware);
 }
 
 }  // namespace
+
+QString quoted_reply(const QByteArray &reply) {
+    constexpr qsizetype kQuoted = 64;
+    const QString hex = QString::fromLatin1(reply.left(kQuoted).toHex(' '));
+    return reply.size() <= kQuoted ? hex : hex + QStringLiteral(" ... (%1 bytes)").arg(reply.size());
+}
 
 QString parse_response(const QByteArray &reply) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(reply);
     if (decoder.hasError())
-        throw UnicodeDecodeError(
-            QStringLiteral("Reply is not valid UTF-8: %1").arg(QString::fromLatin1(reply.toHex(' '))));
+        throw UnicodeDecodeError(QStringLiteral("Reply is not valid UTF-8: %1").arg(quoted_reply(reply)));
     return parse_response(text);
 }
 
@@ -113,6 +140,9 @@ QString parse_response(const char *reply) {
 }
 
 QString parse_response(const QString &reply) {
+    // Number conversions stop at a NUL, so "1\x009" would read as serial number 1.
+    if (reply.contains(QChar(u'\0')))
+        throw ValueError(QStringLiteral("Reply holds a NUL character"));
     QString piece = reply.trimmed().split(COMMAND_DELIMITER).last();
     if (piece.startsWith(QLatin1Char('<')))
         piece.remove(0, 1);
@@ -121,6 +151,14 @@ QString parse_response(const QString &reply) {
     if (piece.contains(QLatin1String("invalid")))
         throw ValueError(QStringLiteral("Invalid command"));
     return piece;
+}
+
+HalvexDeviceDetails parse_identity(const QString &address, const QByteArray &device, const QByteArray &serial,
+                                   const QByteArray &firmware) {
+    const QString productId = parse_response(device);
+    const QString serialText = parse_response(serial);
+    const QString firmwareText = parse_response(firmware);
+    return HalvexDeviceDetails(address, productId, toSerialNumber(serialText), Version(firmwareText));
 }
 
 QStringList search_halvex_usb_ids(const QList<int> &pid_list) {

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 QString numberText(const QString &text, const QString &prefix, const QString &suffix) {
@@ -83,9 +85,13 @@ void BoundedDoubleSpinBox::fixup(QString &text) const {
     QDoubleSpinBox::fixup(text);
 }
 
+// Rounded to the decimals shown: an exponent form ("3751e-2") passes validation with more
+// decimals than the box shows, and the value held must be the value the user sees.
 double BoundedDoubleSpinBox::valueFromText(const QString &text) const {
     if (const std::optional<double> value = readDecimal(numberText(text, prefix(), suffix()))) {
-        return *value;
+        if (!std::isfinite(*value))
+            return *value;
+        return QString::number(*value, 'f', decimals()).toDouble();
     }
     return QDoubleSpinBox::valueFromText(text);
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLoggingCategory>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -16,6 +17,9 @@ const ThemeColours HOVER_RED{{"dark", "#D23C6C"}, {"light", "#B74165"}};
 const ThemeColours PRESSED_RED{{"dark", "#9C0837"}, {"light", "#7C0D2F"}};
 
 namespace {
+
+// The library has no module path of its own in the log; its records go to the root logger.
+Q_LOGGING_CATEGORY(lcColourTheme, "root")
 
 struct RoleColour {
     QPalette::ColorRole role;
@@ -81,6 +85,10 @@ void _apply_base_theme(QApplication &app, const QString &theme) {
     if (sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         text = QString::fromUtf8(sheet.readAll());
         sheet.close();
+    } else {
+        // The palette still applies, so the program would look half-styled with no clue why.
+        qCCritical(lcColourTheme).noquote() << QStringLiteral("Could not open the style sheet %1: %2")
+                                                   .arg(sheet.fileName(), sheet.errorString());
     }
     app.setStyleSheet(text);
 }

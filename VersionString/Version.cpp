@@ -2,8 +2,6 @@
 
 #include "VersionString/InvalidVersion.h"
 
-#include <climits>
-
 namespace {
 
 bool isDigit(QChar c) {
@@ -15,6 +13,20 @@ bool isAlnum(QChar c) {
 bool isSeparator(QChar c) {
     return c == u'.' || c == u'-' || c == u'_';
 }
+bool allDigits(QStringView s) {
+    for (QChar c : s) {
+        if (!isDigit(c))
+            return false;
+    }
+    return true;
+}
+bool isAscii(const QString &s) {
+    for (QChar c : s) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
 
 // Reads the text left to right; every optional part may be preceded by one separator.
 // The text is lower-cased and trimmed before it gets here.
@@ -22,13 +34,14 @@ class Parser {
   public:
     Parser(const QString &text, const QString &original) : m_text(text), m_original(original) {}
 
-    void parseInto(int &epoch, QList<int> &release, std::optional<std::pair<QString, int>> &pre,
-                   std::optional<int> &post, std::optional<int> &dev, QString &local) {
+    void parseInto(VersionNumber &epoch, QList<VersionNumber> &release,
+                   std::optional<std::pair<QString, VersionNumber>> &pre, std::optional<VersionNumber> &post,
+                   std::optional<VersionNumber> &dev, QString &local) {
         if (peek() == u'v')
             ++m_pos;
 
         // An epoch and the first release number both start with digits; only "!" tells them apart.
-        int first = number();
+        VersionNumber first = number();
         if (peek() == u'!') {
             ++m_pos;
             epoch = first;
@@ -76,26 +89,22 @@ class Parser {
         throw InvalidVersion(QStringLiteral("Invalid version: '%1'").arg(m_original));
     }
 
-    // Decimal digits; numbers beyond int range are refused rather than wrapped.
-    int number() {
+    // Decimal digits of any length.
+    VersionNumber number() {
         if (!isDigit(peek()))
             fail();
-        long long value = 0;
-        while (isDigit(peek())) {
-            value = value * 10 + (peek().unicode() - u'0');
-            if (value > INT_MAX)
-                fail();
+        const qsizetype start = m_pos;
+        while (isDigit(peek()))
             ++m_pos;
-        }
-        return int(value);
+        return VersionNumber::fromDigits(QStringView(m_text).mid(start, m_pos - start));
     }
 
     // The number after a tag, with its optional separator; a missing number means 0.
-    int optionalNumber() {
+    VersionNumber optionalNumber() {
         // A separator with no number after it still belongs to the tag ("1.0a." is 1.0a0).
         if (isSeparator(peek()))
             ++m_pos;
-        return isDigit(peek()) ? number() : 0;
+        return isDigit(peek()) ? number() : VersionNumber();
     }
 
     // One of `words` at the cursor, optionally after a separator. Longer spellings are listed
@@ -134,7 +143,10 @@ class Parser {
                 ++m_pos;
             if (m_pos == start)
                 fail();
-            segments << m_text.mid(start, m_pos - start);
+            const QStringView segment = QStringView(m_text).mid(start, m_pos - start);
+            // A number prints without its leading zeros, as the other numbers do.
+            segments << (allDigits(segment) ? VersionNumber::fromDigits(segment).toString()
+                                            : segment.toString());
         } while (isSeparator(peek()));
         return segments.join(u'.');
     }
@@ -154,14 +166,6 @@ int preRank(const Version &v) {
     }
     const QString tag = v.pre()->first;
     return tag == u"a" ? 1 : tag == u"b" ? 2 : 3;
-}
-
-bool allDigits(const QString &s) {
-    for (QChar c : s) {
-        if (!isDigit(c))
-            return false;
-    }
-    return true;
 }
 
 // Decimal digit strings of any length, compared by value.
@@ -202,23 +206,26 @@ std::strong_ordering compareLocal(const QString &a, const QString &b) {
 }  // namespace
 
 Version::Version(const QString &text) {
+    // Lower-casing first would turn some non-ASCII letters (the Kelvin sign) into ASCII ones.
+    if (!isAscii(text))
+        throw InvalidVersion(QStringLiteral("Invalid version: '%1'").arg(text));
     Parser(text.trimmed().toLower(), text).parseInto(m_epoch, m_release, m_pre, m_post, m_dev, m_local);
 }
 
 QString Version::toString() const {
     QString out;
-    if (m_epoch != 0)
-        out += QString::number(m_epoch) + u'!';
+    if (!m_epoch.isZero())
+        out += m_epoch.toString() + u'!';
     QStringList parts;
-    for (int n : m_release)
-        parts << QString::number(n);
+    for (const VersionNumber &n : m_release)
+        parts << n.toString();
     out += parts.join(u'.');
     if (m_pre)
-        out += m_pre->first + QString::number(m_pre->second);
+        out += m_pre->first + m_pre->second.toString();
     if (m_post)
-        out += QStringLiteral(".post") + QString::number(*m_post);
+        out += QStringLiteral(".post") + m_post->toString();
     if (m_dev)
-        out += QStringLiteral(".dev") + QString::number(*m_dev);
+        out += QStringLiteral(".dev") + m_dev->toString();
     if (!m_local.isEmpty())
         out += u'+' + m_local;
     return out;
@@ -245,11 +252,11 @@ std::strong_ordering operator<=>(const Version &a, const Version &b) {
     // No post-release sorts first, no development tag sorts last.
     if (auto c = a.m_post.has_value() <=> b.m_post.has_value(); c != 0)
         return c;
-    if (auto c = a.m_post.value_or(0) <=> b.m_post.value_or(0); c != 0)
+    if (auto c = a.m_post.value_or(VersionNumber()) <=> b.m_post.value_or(VersionNumber()); c != 0)
         return c;
     if (auto c = b.m_dev.has_value() <=> a.m_dev.has_value(); c != 0)
         return c;
-    if (auto c = a.m_dev.value_or(0) <=> b.m_dev.value_or(0); c != 0)
+    if (auto c = a.m_dev.value_or(VersionNumber()) <=> b.m_dev.value_or(VersionNumber()); c != 0)
         return c;
 
     return compareLocal(a.m_local, b.m_local);

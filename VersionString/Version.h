@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VersionString/VersionNumber.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,6 +12,7 @@
 // A version value of the common dotted scheme: [N!]N(.N)*[{a|b|rc}N][.postN][.devN][+local].
 // Parsing tolerates case, surrounding whitespace, a leading "v" and the usual alternative
 // spellings; toString() gives the canonical text. Comparison ignores trailing zero release numbers.
+// Numbers may have any length and compare by value; only ASCII text is accepted.
 class Version {
   public:
     // Throws InvalidVersion when the text does not follow the scheme.
@@ -17,17 +20,17 @@ class Version {
 
     QString toString() const;
 
-    int epoch() const { return m_epoch; }
-    const QList<int> &release() const { return m_release; }
+    VersionNumber epoch() const { return m_epoch; }
+    const QList<VersionNumber> &release() const { return m_release; }
     // Pre-release tag ("a", "b" or "rc") and its number.
-    std::optional<std::pair<QString, int>> pre() const { return m_pre; }
-    std::optional<int> post() const { return m_post; }
-    std::optional<int> dev() const { return m_dev; }
+    std::optional<std::pair<QString, VersionNumber>> pre() const { return m_pre; }
+    std::optional<VersionNumber> post() const { return m_post; }
+    std::optional<VersionNumber> dev() const { return m_dev; }
     QString local() const { return m_local; }
 
-    int major() const { return m_release.value(0); }
-    int minor() const { return m_release.value(1); }
-    int micro() const { return m_release.value(2); }
+    VersionNumber major() const { return m_release.value(0); }
+    VersionNumber minor() const { return m_release.value(1); }
+    VersionNumber micro() const { return m_release.value(2); }
     bool isPrerelease() const { return m_pre.has_value() || m_dev.has_value(); }
     bool isPostrelease() const { return m_post.has_value(); }
     bool isDevrelease() const { return m_dev.has_value(); }
@@ -36,10 +39,10 @@ class Version {
     friend bool operator==(const Version &a, const Version &b) { return (a <=> b) == 0; }
 
   private:
-    int m_epoch = 0;
-    QList<int> m_release;
-    std::optional<std::pair<QString, int>> m_pre;
-    std::optional<int> m_post;
-    std::optional<int> m_dev;
+    VersionNumber m_epoch;
+    QList<VersionNumber> m_release;
+    std::optional<std::pair<QString, VersionNumber>> m_pre;
+    std::optional<VersionNumber> m_post;
+    std::optional<VersionNumber> m_dev;
     QString m_local;
 };

@@ -13,6 +13,7 @@
 #include "util/SimulatedStagePort.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QPixmap>
 #include <QProgressBar>
@@ -23,12 +24,35 @@
 
 Q_LOGGING_CATEGORY(lcSrc, "src")
 
+// Named explicitly: nothing else refers to the resource object, so a linker taking the
+// application from a static library would leave the resources out.
+static void initResources() {
+    Q_INIT_RESOURCE(quorvane);
+}
+
 namespace {
 
 StartupOptions g_options;
 
+// Every resource the program opens by name. A missing one is an ERROR in the log: without it
+// the program still runs, but looks broken.
+const char *const kResources[] = {
+    ":/halvex-icon",           ":/halvex-logo-tagline", ":/halvex-logo-blue-svg",
+    ":/halvex-logo-white-svg", ":/halvex-logo",         ":/open-sans",
+    ":/open-sans-italic",      ":/dark-stylesheet",     ":/light-stylesheet",
+};
+
+void checkResources() {
+    for (const char *name : kResources) {
+        if (!QFile::exists(QString::fromLatin1(name)))
+            qCCritical(lcSrc).noquote()
+                << QStringLiteral("Resource missing: %1").arg(QString::fromLatin1(name));
+    }
+}
+
 void registerMetaTypes() {
     qRegisterMetaType<ErrorRecord>();
+    checkResources();
 }
 
 }  // namespace
@@ -39,36 +63,106 @@ const StartupOptions &options() {
     return g_options;
 }
 
-std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(software_metadata::PRODUCT_NAME);
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption debugOption(QStringLiteral("debug"),
-                                         QStringLiteral("Run the application with debug logging."));
-    const QCommandLineOption simulateOption(
-        QStringLiteral("simulate"),
-        QStringLiteral("Start a simulated stage on a pseudo-terminal and list it among the serial ports, "
-                       "so the program can be tried without hardware."));
-    parser.addOption(debugOption);
-    parser.addOption(simulateOption);
+namespace {
 
+// Options that QApplication reads itself; they are passed on to it untouched. Listed here so the
+// parser accepts them and --help-all shows them.
+struct QtOption {
+    const char *name;
+    const char *valueName;  // nullptr for a flag
+    const char *description;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", "platformName[:options]",
+     "QPA plugin. See QGuiApplication documentation for available options."},
+    {"platformpluginpath", "path", "Path to the platform plugins."},
+    {"platformtheme", "theme", "Platform theme."},
+    {"plugin", "plugin", "Additional plugins to load, can be specified multiple times."},
+    {"qwindowgeometry", "geometry",
+     "Window geometry for the main window, using the X11-syntax, like 100x100+50+50."},
+    {"geometry", "geometry", "Window geometry for the main window, using the X11-syntax (xcb only)."},
+    {"qwindowicon", "icon", "Default window icon."},
+    {"icon", "icon", "Default window icon (xcb only)."},
+    {"qwindowtitle", "title", "Title of the first window."},
+    {"title", "title", "Title of the first window (xcb only)."},
+    {"reverse", nullptr, "Sets the application's layout direction to Qt::RightToLeft (debugging helper)."},
+    {"session", "session", "Restores the application from an earlier session."},
+    {"display", "hostname:screen_number", "Switches displays on X11."},
+    {"name", "name", "Sets the application name (xcb only)."},
+    {"visual", "id", "Visual to use (xcb only)."},
+    {"nograb", nullptr, "Never grab the mouse or keyboard (xcb only)."},
+    {"dograb", nullptr, "Grab the mouse and keyboard even under a debugger (xcb only)."},
+    {"sync", nullptr, "Run in synchronous mode for debugging (xcb only)."},
+    {"style", "style", "Sets the application GUI style. Possible values depend on the system configuration."},
+    {"stylesheet", "stylesheet", "Sets the application styleSheet."},
+    {"widgetcount", nullptr, "Prints debug message at the end about number of widgets left undestroyed."},
+    {"qmljsdebugger", "value", "Activates the QML/JS debugger."},
+};
+
+QString programName(const QStringList &arguments) {
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    return name.isEmpty() ? QString(software_metadata::FILE_STEM).toLower() : name;
+}
+
+// Qt's parser names the program only once an application object exists, which is too late here.
+QString helpText(const QCommandLineParser &parser, const QStringList &arguments) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), programName(arguments));
+    return text;
+}
+
+}  // namespace
+
+std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments) {
+    auto makeParser = [](QCommandLineParser &parser, bool showQtOptions) {
+        parser.setApplicationDescription(software_metadata::PRODUCT_NAME);
+        // Qt's own options are single-dash words ("-platform offscreen").
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addHelpOption();
+        parser.addOption(
+            {QStringLiteral("debug"), QStringLiteral("Run the application with debug logging.")});
+        parser.addOption(
+            {QStringLiteral("simulate"),
+             QStringLiteral(
+                 "Start a simulated stage on a pseudo-terminal and list it among the serial ports, "
+                 "so the program can be tried without hardware.")});
+        for (const QtOption &qt : kQtOptions) {
+            QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description));
+            if (qt.valueName)
+                option.setValueName(QString::fromLatin1(qt.valueName));
+            if (!showQtOptions)
+                option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+    };
+
+    QCommandLineParser parser;
+    makeParser(parser, false);
     StartupOptions options;
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
+                     qPrintable(helpText(parser, arguments)));
         return {options, 2};
     }
-    if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser full;
+        makeParser(full, true);
+        std::fputs(qPrintable(helpText(full, arguments)), stdout);
         return {options, 0};
     }
-    options.debug = parser.isSet(debugOption);
-    options.simulate = parser.isSet(simulateOption);
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(helpText(parser, arguments)), stdout);
+        return {options, 0};
+    }
+    options.debug = parser.isSet(QStringLiteral("debug"));
+    options.simulate = parser.isSet(QStringLiteral("simulate"));
     return {options, std::nullopt};
 }
 
 int run(int argc, char *argv[]) {
     // Before the application object exists.
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    initResources();
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -78,7 +172,12 @@ int run(int argc, char *argv[]) {
         return *exitCode;
     g_options = options;
 
-    LogHandler::install(Defaults::LOG_PATH, options.debug);
+    if (!LogHandler::install(Defaults::LOG_PATH, options.debug)) {
+        // Said once, here: the program runs on, but nothing it does is recorded.
+        std::fprintf(stderr, "%s: cannot write the log file %s: %s; running without a log.\n",
+                     qPrintable(programName(arguments)), qPrintable(Defaults::LOG_PATH),
+                     qPrintable(LogHandler::errorString()));
+    }
     return main(argc, argv, options);
 }
 
@@ -170,10 +269,18 @@ int main(int argc, char *argv[], const StartupOptions &options) {
     log_message(lcSrc(), QStringLiteral("Loading main window"));
     log_debug(lcSrc(), QStringLiteral("MainWindow loaded"));
     log_message(lcSrc(), QStringLiteral("Starting main window"));
+    // A window closed before the loop runs asks to quit while there is no loop to end, and Qt
+    // drops that request; noticed here instead, or the process would sit in exec() with no window.
+    bool windowClosed = false;
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [&windowClosed] { windowClosed = true; });
     MainWindow window;
     splash->finish(&window);
     delete splash;
 
+    if (windowClosed || !window.isVisible()) {
+        log_message(lcSrc(), QStringLiteral("Main window closed before start-up ended"));
+        return 0;
+    }
     app.exec();
     return 0;
 }

@@ -13,6 +13,7 @@ namespace {
 QMutex g_mutex;
 QFile *g_file = nullptr;
 QString g_path;
+QString g_errorString;
 std::atomic<bool> g_debug{false};
 QtMessageHandler g_previousHandler = nullptr;
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
@@ -69,15 +70,19 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 }  // namespace
 
-void LogHandler::install(const QString &path, bool debug) {
+bool LogHandler::install(const QString &path, bool debug) {
+    bool opened = true;
     {
         QMutexLocker lock(&g_mutex);
         delete g_file;
         g_path = path;
         g_file = new QFile(path);
+        g_errorString.clear();
         if (!g_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            g_errorString = g_file->errorString();
             delete g_file;
             g_file = nullptr;
+            opened = false;
         }
     }
     g_debug = debug;
@@ -88,6 +93,12 @@ void LogHandler::install(const QString &path, bool debug) {
     } else {
         setDebugEnabled(debug);
     }
+    return opened;
+}
+
+QString LogHandler::errorString() {
+    QMutexLocker lock(&g_mutex);
+    return g_errorString;
 }
 
 void LogHandler::setDebugEnabled(bool enabled) {

@@ -62,6 +62,7 @@ class TestDeviceSearch : public QObject {
     void parseResponseRefusesInvalidAndBadBytes_data();
     void parseResponseRefusesInvalidAndBadBytes();
 
+    void badBytesAreQuotedByTheirStart();
     void filterKeepsOnlyStageIdsInOrder();
     void noMatchingPortOpensNothing();
     void probeOutcome_data();
@@ -105,6 +106,8 @@ void TestDeviceSearch::parseResponseRefusesInvalidAndBadBytes_data() {
     QTest::newRow("invalid as the value") << QByteArray("<device invalid>") << "ValueError";
     QTest::newRow("invalid inside the value") << QByteArray("<serial xinvalidx>") << "ValueError";
     QTest::newRow("not UTF-8") << QByteArray("<device \xff\xfe>") << "UnicodeDecodeError";
+    QTest::newRow("NUL inside the value") << QByteArray("<serial 1\0009>", 12) << "ValueError";
+    QTest::newRow("NUL at the end") << QByteArray("<serial 19>\0", 12) << "ValueError";
 }
 
 void TestDeviceSearch::parseResponseRefusesInvalidAndBadBytes() {
@@ -115,8 +118,20 @@ void TestDeviceSearch::parseResponseRefusesInvalidAndBadBytes() {
         QFAIL("no error raised");
     } catch (const Error &error) {
         QCOMPARE(error.kind(), kind);
-        if (kind == QLatin1String("ValueError"))
+        if (kind == QLatin1String("ValueError") && !reply.contains('\0'))
             QCOMPARE(error.message(), QStringLiteral("Invalid command"));
+    }
+}
+
+void TestDeviceSearch::badBytesAreQuotedByTheirStart() {
+    const QByteArray garbage(100000, '\xff');
+    try {
+        parse_response(garbage);
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("Reply is not valid UTF-8: ") +
+                                      QString::fromLatin1(QByteArray(64, '\xff').toHex(' ')) +
+                                      QStringLiteral(" ... (100000 bytes)"));
     }
 }
 
@@ -191,6 +206,16 @@ void TestDeviceSearch::probeOutcome_data() {
     QTest::newRow("reply not UTF-8") << ScriptedStage::identity("HX-\xff", "7", "1.0") << false << ""
                                      << qint64(0) << ""
                                      << "UnicodeDecodeError";
+    QTest::newRow("serial number cut at a NUL") << Replies{{"<device?>", "<device HX-PS1>"},
+                                                           {"<serial?>", QByteArray("<serial 1\0009>", 12)},
+                                                           {"<firmware?>", "<firmware 1.0>"}}
+                                                << false << "" << qint64(0) << ""
+                                                << "ValueError";
+    // Fits the pseudo-terminal's buffer, so the stand-in's write does not block.
+    QTest::newRow("reply line over 4 KiB")
+        << Replies{{"<device?>", "<device " + QByteArray(MAX_PROBE_REPLY_BYTES, 'X') + ">"}} << false << ""
+        << qint64(0) << ""
+        << "longer than 4096 bytes";
     QTest::newRow("silent port") << Replies{} << false << "" << qint64(0) << ""
                                  << "TimeoutError";
     QTest::newRow("falls silent after the first reply")
@@ -229,6 +254,8 @@ void TestDeviceSearch::probeOutcome() {
                      QStringLiteral("Error parsing response from %1.\n").arg(stage.portName())),
                  qPrintable(errors.first()));
         QVERIFY2(errors.first().contains(errorKind), qPrintable(errors.first()));
+        // A bad reply is quoted by its start, never whole.
+        QVERIFY2(errors.first().size() < 4000, qPrintable(errors.first()));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "HalvexWidgets/BoundedSpinBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -38,6 +39,8 @@ class TestBoundedSpinBoxes : public QObject {
     void initTestCase();
     void typedTextAtTheEndOfEditing_data();
     void typedTextAtTheEndOfEditing();
+    void pastedExponentHoldsTheShownValue_data();
+    void pastedExponentHoldsTheShownValue();
     void validateJudgesTheNumberText_data();
     void validateJudgesTheNumberText();
     void integerBoxTyping_data();
@@ -133,6 +136,47 @@ void TestBoundedSpinBoxes::typedTextAtTheEndOfEditing() {
     if (changes > 0) {
         QCOMPARE(valueChanged.last().first().toDouble(), value);
     }
+}
+
+void TestBoundedSpinBoxes::pastedExponentHoldsTheShownValue_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("two hidden decimals") << "setpoint"
+                                         << "3751e-2" << 37.5 << "37.5 °C";
+    QTest::newRow("rounds up") << "setpoint"
+                               << "3.7549e1" << 37.5 << "37.5 °C";
+    QTest::newRow("whole box") << "ramp"
+                               << "25007e-1" << 2501.0 << "2501 ms";
+    QTest::newRow("exponent beyond the range") << "setpoint"
+                                               << "1e3" << 110.0 << "110.0 °C";
+}
+
+// An exponent cannot be typed key by key, but it can be pasted.
+void TestBoundedSpinBoxes::pastedExponentHoldsTheShownValue() {
+    QFETCH(QString, kind);
+    QFETCH(QString, pasted);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+
+    std::unique_ptr<BoundedDoubleSpinBox> box(makeBox(kind));
+    m_layout->addWidget(box.get());
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QSignalSpy valueChanged(box.get(), &QDoubleSpinBox::valueChanged);
+
+    QGuiApplication::clipboard()->setText(pasted);
+    box->selectAll();
+    QTest::keyClick(box.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(box->text().contains(pasted), qPrintable(box->text()));
+    QTest::keyClick(box.get(), Qt::Key_Return);
+
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(valueChanged.count(), 1);
+    QCOMPARE(valueChanged.last().first().toDouble(), value);
 }
 
 void TestBoundedSpinBoxes::validateJudgesTheNumberText_data() {

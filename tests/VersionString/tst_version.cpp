@@ -18,7 +18,11 @@ class TestVersion : public QObject {
     void invalidText_data();
     void invalidText();
     void invalidMessageNamesText();
-    void numberBeyondIntRange();
+    void numbersOfAnyLength_data();
+    void numbersOfAnyLength();
+    void largeNumbersCompareByValue();
+    void nonAsciiIsRefused_data();
+    void nonAsciiIsRefused();
     void updateCheckDecisions();
 };
 
@@ -118,20 +122,30 @@ void TestVersion::parts() {
     QFETCH(int, dev);
     QFETCH(QString, local);
 
+    // -1 for an absent number.
+    auto number = [](const std::optional<VersionNumber> &n) {
+        return n ? QString(n->toString()) : QStringLiteral("-1");
+    };
+    auto text_of = [](int n) { return QString::number(n); };
     const Version v(text);
-    QCOMPARE(v.epoch(), epoch);
-    QCOMPARE(v.release(), release);
+    QCOMPARE(v.epoch().toString(), text_of(epoch));
+    QStringList releaseTexts, expectedTexts;
+    for (const VersionNumber &n : v.release())
+        releaseTexts << n.toString();
+    for (int n : release)
+        expectedTexts << text_of(n);
+    QCOMPARE(releaseTexts, expectedTexts);
     QCOMPARE(v.pre().has_value(), preNumber >= 0);
     if (v.pre()) {
         QCOMPARE(v.pre()->first, preTag);
-        QCOMPARE(v.pre()->second, preNumber);
+        QCOMPARE(v.pre()->second.toString(), text_of(preNumber));
     }
-    QCOMPARE(v.post().value_or(-1), post);
-    QCOMPARE(v.dev().value_or(-1), dev);
+    QCOMPARE(number(v.post()), text_of(post));
+    QCOMPARE(number(v.dev()), text_of(dev));
     QCOMPARE(v.local(), local);
-    QCOMPARE(v.major(), release.value(0));
-    QCOMPARE(v.minor(), release.value(1));
-    QCOMPARE(v.micro(), release.value(2));
+    QCOMPARE(v.major().toString(), text_of(release.value(0)));
+    QCOMPARE(v.minor().toString(), text_of(release.value(1)));
+    QCOMPARE(v.micro().toString(), text_of(release.value(2)));
     QCOMPARE(v.isPrerelease(), preNumber >= 0 || dev >= 0);
     QCOMPARE(v.isPostrelease(), post >= 0);
     QCOMPARE(v.isDevrelease(), dev >= 0);
@@ -244,11 +258,58 @@ void TestVersion::invalidMessageNamesText() {
     }
 }
 
-void TestVersion::numberBeyondIntRange() {
-    QCOMPARE(Version(QStringLiteral("2147483647")).major(), 2147483647);
-    // Refused, not wrapped into a small or negative number.
-    QVERIFY_THROWS_EXCEPTION(InvalidVersion, Version{QStringLiteral("2147483648")});
-    QVERIFY_THROWS_EXCEPTION(InvalidVersion, Version{QStringLiteral("1.0.post99999999999")});
+void TestVersion::numbersOfAnyLength_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("canonical");
+    QTest::newRow("date stamp") << "1.20231015120000"
+                                << "1.20231015120000";
+    QTest::newRow("beyond 64 bits") << "1.0.post123456789012345678901234567890"
+                                    << "1.0.post123456789012345678901234567890";
+    QTest::newRow("epoch") << "99999999999!1.0"
+                           << "99999999999!1.0";
+    QTest::newRow("pre and dev") << "1.0rc4294967296.dev18446744073709551616"
+                                 << "1.0rc4294967296.dev18446744073709551616";
+    QTest::newRow("leading zeros") << "007.0000000000000000000000001a00"
+                                   << "7.1a0";
+    QTest::newRow("numeric local segment") << "1.0+01"
+                                           << "1.0+1";
+    QTest::newRow("mixed local segments") << "1.0+ubuntu.007.x01"
+                                          << "1.0+ubuntu.7.x01";
+}
+
+void TestVersion::numbersOfAnyLength() {
+    QFETCH(QString, text);
+    QFETCH(QString, canonical);
+    const Version v(text);
+    QCOMPARE(v.toString(), canonical);
+    QCOMPARE(Version(canonical), v);
+}
+
+void TestVersion::largeNumbersCompareByValue() {
+    auto v = [](const char *text) { return Version(QString::fromLatin1(text)); };
+    QVERIFY(v("1.2147483648") > v("1.2147483647"));
+    QVERIFY(v("1.20231015120000") < v("1.20231015120001"));
+    // A longer number is larger, whatever its first digits.
+    QVERIFY(v("1.100000000000000000000") > v("1.99999999999999999999"));
+    QVERIFY(v("1.0.post18446744073709551616") > v("1.0.post18446744073709551615"));
+    QVERIFY(v("4294967296!1.0") > v("4294967295!99.0"));
+    QVERIFY(v("1.0rc10000000000000000000") > v("1.0rc9999999999999999999"));
+    QCOMPARE(v("1.000000000000000000000000000000002"), v("1.2"));
+    QVERIFY(v("1.0+100000000000000000000") > v("1.0+99999999999999999999"));
+    QCOMPARE(v("1.0+01"), v("1.0+1"));
+}
+
+void TestVersion::nonAsciiIsRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Kelvin sign in local") << QString::fromUtf8("1.0+\u212A");
+    QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("1.\u0663");
+    QTest::newRow("fullwidth digit") << QString::fromUtf8("\uFF11.0");
+    QTest::newRow("dotless i in rc") << QString::fromUtf8("1.0rc\u0131");
+}
+
+void TestVersion::nonAsciiIsRefused() {
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(InvalidVersion, Version{text});
 }
 
 // The update check offers a version when it is newer and its canonical text has no "b".

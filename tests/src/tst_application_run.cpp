@@ -20,12 +20,12 @@ class ProgramRun {
     QString logPath() const { return m_dir.filePath(QStringLiteral("Halvex Quorvane.log")); }
 
     // Starts the program, waits until its window is up (the log says so), then ends it.
-    Run start(const QStringList &arguments) {
+    Run start(const QStringList &arguments, const QString &platform = QStringLiteral("offscreen")) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_dir.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
         // Stamps have whole milliseconds; a record of this run is never older than this.
         const QString launched =
@@ -104,6 +104,11 @@ class TestApplicationRun : public QObject {
     Q_OBJECT
   private slots:
     void helpListsTheOptions();
+    void everyHelpOptionPrintsAndExits_data();
+    void everyHelpOptionPrintsAndExits();
+    void qtOptionsReachQt();
+    void everyResourceIsPresent();
+    void unwritableLogIsReportedOnce();
     void startUpRecords_data();
     void startUpRecords();
     void secondStartReplacesTheLog();
@@ -118,6 +123,86 @@ void TestApplicationRun::helpListsTheOptions() {
     QVERIFY(help.contains(QStringLiteral("--debug")));
     QVERIFY(help.contains(QStringLiteral("Run the application with debug logging.")));
     QVERIFY(help.contains(QStringLiteral("--simulate")));
+}
+
+void TestApplicationRun::everyHelpOptionPrintsAndExits_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("qtOptions");
+    QTest::newRow("-h") << "-h" << false;
+    QTest::newRow("--help") << "--help" << false;
+    QTest::newRow("--help-all") << "--help-all" << true;
+}
+
+void TestApplicationRun::everyHelpOptionPrintsAndExits() {
+    QFETCH(QString, option);
+    QFETCH(bool, qtOptions);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A program that starts instead of printing its help fails here rather than hanging.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUORVANE_BINARY), {option});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString name = QFileInfo(QStringLiteral(QUORVANE_BINARY)).fileName();
+    QVERIFY2(help.startsWith(QStringLiteral("Usage: ") + name + QStringLiteral(" [options]")),
+             qPrintable(help));
+    QVERIFY(help.contains(QStringLiteral("--debug")));
+    QCOMPARE(help.contains(QStringLiteral("-platform")), qtOptions);
+    QCOMPARE(help.contains(QStringLiteral("-style")), qtOptions);
+}
+
+void TestApplicationRun::qtOptionsReachQt() {
+    QTemporaryDir dir;
+    ProgramRun program(dir);
+    // Only the command line names a platform that exists, so the window comes up only if Qt gets it.
+    const Run run = program.start({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                   QStringLiteral("-style=Fusion"), QStringLiteral("--debug")},
+                                  QStringLiteral("no-such-platform"));
+    QVERIFY2(run.records.contains(QStringLiteral("src.MainWindow INFO Configuration loaded")),
+             qPrintable(program.logText()));
+    QVERIFY(run.records.contains(QStringLiteral("src DEBUG MainWindow loaded")));
+}
+
+void TestApplicationRun::everyResourceIsPresent() {
+    QTemporaryDir dir;
+    ProgramRun program(dir);
+    const Run run = program.start({});
+    QVERIFY2(run.records.contains(QStringLiteral("src.MainWindow INFO Configuration loaded")),
+             qPrintable(program.logText()));
+    // A missing resource or an unreadable style sheet is an ERROR record; a clean start has none.
+    for (const QString &record : run.records)
+        QVERIFY2(!record.contains(QStringLiteral(" ERROR ")), qPrintable(record));
+}
+
+void TestApplicationRun::unwritableLogIsReportedOnce() {
+    QTemporaryDir dir;
+    // A folder where the log file should be: it cannot be opened for writing, even by root.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Halvex Quorvane.log")));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUORVANE_BINARY), {QStringLiteral("--debug")});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray err;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && !err.contains("running without a log")) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    // Long enough for the start-up to log plenty; none of it may repeat the warning.
+    QTest::qWait(1500);
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    err += process.readAllStandardError();
+    QCOMPARE(err.count("cannot write the log file"), 1);
+    QVERIFY2(err.contains("Halvex Quorvane.log"), err.constData());
 }
 
 void TestApplicationRun::startUpRecords_data() {

@@ -63,7 +63,15 @@ void TestStartup::commandLine_data() {
     QTest::newRow("debug") << QStringList{"quorvane", "--debug"} << true << false << -1;
     QTest::newRow("simulate") << QStringList{"quorvane", "--simulate", "--debug"} << true << true << -1;
     QTest::newRow("help") << QStringList{"quorvane", "--help"} << false << false << 0;
+    QTest::newRow("-h") << QStringList{"quorvane", "-h"} << false << false << 0;
+    QTest::newRow("help-all") << QStringList{"quorvane", "--help-all"} << false << false << 0;
     QTest::newRow("unknown option") << QStringList{"quorvane", "--bogus"} << false << false << 2;
+    // Qt's own options are left for QApplication, with or without their values.
+    QTest::newRow("Qt platform option")
+        << QStringList{"quorvane", "-platform", "offscreen", "--debug"} << true << false << -1;
+    QTest::newRow("Qt options, = form and flags")
+        << QStringList{"quorvane", "-style=Fusion", "-reverse", "--qwindowtitle", "x", "--simulate"} << false
+        << true << -1;
 }
 
 void TestStartup::commandLine() {

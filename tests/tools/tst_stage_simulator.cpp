@@ -52,6 +52,8 @@ class TestStageSimulator : public QObject {
     void hangUpClosesThePort();
     void lineTiming();
     void commandLineTool();
+    void commandLineToolRefusesImpossibleOptions_data();
+    void commandLineToolRefusesImpossibleOptions();
 
   private:
     bool open(QSerialPort &port, qint32 baud = 115200);
@@ -351,6 +353,43 @@ void TestStageSimulator::commandLineTool() {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(!QFile::exists(path));
+}
+
+void TestStageSimulator::commandLineToolRefusesImpossibleOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option");
+    QTest::newRow("fault 9") << QStringList{"--fault", "9"} << "--fault";
+    QTest::newRow("fault 0") << QStringList{"--fault", "0"} << "--fault";
+    QTest::newRow("fault 2.5") << QStringList{"--fault", "2.5"} << "--fault";
+    QTest::newRow("baud 0") << QStringList{"--baud", "0"} << "--baud";
+    QTest::newRow("baud -9600") << QStringList{"--baud", "-9600"} << "--baud";
+    QTest::newRow("baud beyond int") << QStringList{"--baud", "1e12"} << "--baud";
+    QTest::newRow("latency -1") << QStringList{"--latency", "-1"} << "--latency";
+    QTest::newRow("latency nan") << QStringList{"--latency", "nan"} << "--latency";
+    QTest::newRow("time-scale 0") << QStringList{"--time-scale", "0"} << "--time-scale";
+    QTest::newRow("negative wait") << QStringList{"--hang-up-after", "-2"} << "--hang-up-after";
+    QTest::newRow("reply-count 0") << QStringList{"--reply-count", "0"} << "--reply-count";
+    QTest::newRow("seed -1") << QStringList{"--seed", "-1"} << "--seed";
+    QTest::newRow("not a number") << QStringList{"--ambient", "warm"} << "--ambient";
+}
+
+void TestStageSimulator::commandLineToolRefusesImpossibleOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    QProcess tool;
+    tool.start(QStringLiteral(QUORVANE_STAGE_SIM), arguments);
+    QVERIFY(tool.waitForStarted());
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        QFAIL("the tool started with an impossible option");
+    }
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 2);
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
+    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+    QVERIFY2(error.contains(option + QStringLiteral(" must be")), qPrintable(error));
+    QVERIFY2(error.contains(arguments.last()), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestStageSimulator)

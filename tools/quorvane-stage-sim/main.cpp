@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -25,14 +27,32 @@ QTextStream &out() {
     return stream;
 }
 
-bool readDouble(const QCommandLineParser &parser, const QString &name, double *value) {
+// Reads option `name` into *value when it is given. A value that is not a number, not whole
+// where a whole number is wanted, or outside [minimum, maximum] is refused with a message:
+// the simulator would otherwise start and then never answer.
+bool readNumber(const QCommandLineParser &parser, const QString &name, double minimum, double maximum,
+                bool whole, double *value) {
     if (!parser.isSet(name))
         return true;
+    const QString text = parser.value(name);
     bool ok = false;
-    *value = parser.value(name).toDouble(&ok);
-    if (!ok)
-        QTextStream(stderr) << "quorvane-stage-sim: --" << name << " needs a number\n";
-    return ok;
+    const double number = text.trimmed().toDouble(&ok);
+    ok = ok && std::isfinite(number) && number >= minimum && number <= maximum &&
+         (!whole || number == std::floor(number));
+    if (!ok) {
+        QString wanted = whole ? QStringLiteral("a whole number") : QStringLiteral("a number");
+        if (std::isfinite(maximum))
+            wanted += QStringLiteral(" from %1 to %2").arg(minimum).arg(maximum);
+        else if (minimum > 0 && !whole)
+            wanted += QStringLiteral(" above 0");
+        else
+            wanted += QStringLiteral(" of at least %1").arg(minimum);
+        QTextStream(stderr) << "quorvane-stage-sim: --" << name << " must be " << wanted << ", not '" << text
+                            << "'\n";
+        return false;
+    }
+    *value = number;
+    return true;
 }
 
 }  // namespace
@@ -81,17 +101,21 @@ int main(int argc, char *argv[]) {
     double baud = simOptions.baudRate;
     double seed = 0;
     double faultCode = 0, faultAfter = 0, replyAfter = 0, replyCount = -1, hangUpAfter = -1, stallAfter = -1;
-    if (!readDouble(parser, QStringLiteral("baud"), &baud) ||
-        !readDouble(parser, QStringLiteral("latency"), &simOptions.responseLatencyMs) ||
-        !readDouble(parser, QStringLiteral("time-scale"), &simOptions.timeScale) ||
-        !readDouble(parser, QStringLiteral("ambient"), &simOptions.ambient) ||
-        !readDouble(parser, QStringLiteral("seed"), &seed) ||
-        !readDouble(parser, QStringLiteral("fault"), &faultCode) ||
-        !readDouble(parser, QStringLiteral("fault-after"), &faultAfter) ||
-        !readDouble(parser, QStringLiteral("reply-after"), &replyAfter) ||
-        !readDouble(parser, QStringLiteral("reply-count"), &replyCount) ||
-        !readDouble(parser, QStringLiteral("hang-up-after"), &hangUpAfter) ||
-        !readDouble(parser, QStringLiteral("stall-after"), &stallAfter))
+    constexpr double kAny = std::numeric_limits<double>::infinity();
+    // The smallest positive double stands for "above zero".
+    constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
+    if (!readNumber(parser, QStringLiteral("baud"), 1, std::numeric_limits<int>::max(), true, &baud) ||
+        !readNumber(parser, QStringLiteral("latency"), 0, kAny, false, &simOptions.responseLatencyMs) ||
+        !readNumber(parser, QStringLiteral("time-scale"), kAboveZero, kAny, false, &simOptions.timeScale) ||
+        !readNumber(parser, QStringLiteral("ambient"), -273.15, kAny, false, &simOptions.ambient) ||
+        !readNumber(parser, QStringLiteral("seed"), 0, std::numeric_limits<quint32>::max(), true, &seed) ||
+        !readNumber(parser, QStringLiteral("fault"), 1, 4, true, &faultCode) ||
+        !readNumber(parser, QStringLiteral("fault-after"), 0, kAny, false, &faultAfter) ||
+        !readNumber(parser, QStringLiteral("reply-after"), 0, kAny, false, &replyAfter) ||
+        !readNumber(parser, QStringLiteral("reply-count"), 1, std::numeric_limits<int>::max(), true,
+                    &replyCount) ||
+        !readNumber(parser, QStringLiteral("hang-up-after"), 0, kAny, false, &hangUpAfter) ||
+        !readNumber(parser, QStringLiteral("stall-after"), 0, kAny, false, &stallAfter))
         return 2;
     simOptions.baudRate = int(baud);
     simOptions.seed = quint32(seed);
@@ -119,7 +143,8 @@ int main(int argc, char *argv[]) {
     std::signal(SIGTERM, onSignal);
 
     auto after = [&app](double seconds, auto action) {
-        QTimer::singleShot(int(seconds * 1000), &app, action);
+        QTimer::singleShot(int(std::min(seconds * 1000.0, double(std::numeric_limits<int>::max()))), &app,
+                           action);
     };
     if (faultCode > 0)
         after(faultAfter, [&] { simulator.latchFault(int(faultCode)); });

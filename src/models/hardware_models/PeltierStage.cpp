@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcPeltierStage, "src.models.hardware_models.PeltierStage")
 
@@ -32,6 +33,36 @@ class ReplyDecodeError : public UnicodeDecodeError {
     QString m_readable;
 };
 
+// A bad reply is quoted in messages and log lines by its first bytes and its length only: a
+// device can send megabytes of garbage, and every copy of it would land in the log.
+constexpr qsizetype kQuotedBytes = 64;
+
+QString quotedText(const QString &text) {
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= kQuotedBytes)
+        return text;
+    return QString::fromUtf8(utf8.left(kQuotedBytes)) + QStringLiteral("... (%1 bytes)").arg(utf8.size());
+}
+
+QString quotedHex(const QByteArray &raw) {
+    const QString hex = QString::fromLatin1(raw.left(kQuotedBytes).toHex(' '));
+    return raw.size() <= kQuotedBytes ? hex : hex + QStringLiteral(" ... (%1 bytes)").arg(raw.size());
+}
+
+// A reply line longer than PeltierStage::MAX_REPLY_BYTES; only its start is kept.
+class ReplyTooLongError : public ValueError {
+  public:
+    ReplyTooLongError(qsizetype size, const QByteArray &start)
+        : ValueError(
+              QStringLiteral("The reply line is longer than %1 bytes").arg(PeltierStage::MAX_REPLY_BYTES)),
+          m_readable(QString::fromUtf8(start.left(kQuotedBytes)) +
+                     QStringLiteral("... (%1 bytes without a line feed)").arg(size)) {}
+    QString readable() const { return m_readable; }
+
+  private:
+    QString m_readable;
+};
+
 int milliseconds(double seconds) {
     return int(std::lround(seconds * 1000.0));
 }
@@ -39,17 +70,6 @@ int milliseconds(double seconds) {
 SerialPortError portError(const QSerialPort &port, const QString &what) {
     return SerialPortError(QStringLiteral("%1 %2: %3").arg(what, port.portName(), port.errorString()),
                            port.error());
-}
-
-QString stripBrackets(const QString &text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto isBracket = [](QChar c) { return c == QLatin1Char('<') || c == QLatin1Char('>'); };
-    while (begin < end && isBracket(text.at(begin)))
-        ++begin;
-    while (end > begin && isBracket(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 QString argumentText(const QVariant &argument) {
@@ -69,14 +89,22 @@ qint64 toInteger(const QString &text) {
     bool ok = false;
     const qint64 value = form.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
     if (!ok)
-        throw ValueError(QStringLiteral("Invalid integer value: '%1'").arg(text));
+        throw ValueError(QStringLiteral("Invalid integer value: '%1'").arg(quotedText(text)));
     return value;
+}
+
+// A value beyond int is a corrupted reply, never a code or a speed to wrap into range.
+int toInt(const QString &text) {
+    const qint64 value = toInteger(text);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw ValueError(QStringLiteral("Integer value out of range: '%1'").arg(quotedText(text)));
+    return int(value);
 }
 
 double toFloating(const QString &text) {
     const std::optional<double> value = read_decimal_number(text);
     if (!value)
-        throw ValueError(QStringLiteral("Invalid floating value: '%1'").arg(text));
+        throw ValueError(QStringLiteral("Invalid floating value: '%1'").arg(quotedText(text)));
     return *value;
 }
 
@@ -86,7 +114,7 @@ qint64 toHexadecimal(const QString &text) {
     bool ok = false;
     const qint64 value = match.hasMatch() ? match.captured(2).toLongLong(&ok, 16) : 0;
     if (!ok)
-        throw ValueError(QStringLiteral("Invalid hexadecimal value: '%1'").arg(text));
+        throw ValueError(QStringLiteral("Invalid hexadecimal value: '%1'").arg(quotedText(text)));
     return value;
 }
 
@@ -174,35 +202,69 @@ QString PeltierStage::_executeCommand(QSerialPort &port, const QByteArray &comma
         }
     }
 
+    const QString reply = _decodeReply(_readLine(port));
+    // Checked first: the loop polls hundreds of times a second and the text is rarely wanted.
+    if (lcPeltierStage().isDebugEnabled()) {
+        log_debug(lcPeltierStage(), QStringLiteral("Sent command: %1, received response: %2")
+                                        .arg(QString::fromUtf8(command), quotedText(reply)));
+    }
+    return _stripBrackets(reply);
+}
+
+QByteArray PeltierStage::_readLine(QSerialPort &port) const {
     // One line, or whatever has arrived when the time-out runs out. Anything after the line
-    // feed stays buffered for the next exchange.
+    // feed stays buffered for the next exchange. readLine takes what it scans out of the
+    // buffer, so each byte is searched for the line feed once.
+    QByteArray line;
     const QDeadlineTimer readDeadline(milliseconds(m_readTimeout));
-    while (!port.canReadLine() && !readDeadline.hasExpired()) {
+    for (;;) {
+        if (port.bytesAvailable() > 0) {
+            // Room for one byte past the cap, which tells an overlong line; the char form
+            // reads at most size - 1 bytes.
+            char chunk[MAX_REPLY_BYTES + 2];
+            const qint64 read = port.readLine(chunk, MAX_REPLY_BYTES + 2 - line.size());
+            if (read < 0)
+                throw portError(port, QStringLiteral("Could not read from port"));
+            line.append(chunk, read);
+            if (line.endsWith('\n'))
+                return line;
+            if (line.size() > MAX_REPLY_BYTES)
+                throw ReplyTooLongError(line.size(), line);
+            if (port.bytesAvailable() > 0)
+                continue;
+        }
+        if (readDeadline.hasExpired())
+            return line;
         if (!port.waitForReadyRead(int(readDeadline.remainingTime()))) {
             if (port.error() == QSerialPort::TimeoutError || port.error() == QSerialPort::NoError) {
                 port.clearError();
-                break;
+                return line;
             }
             throw portError(port, QStringLiteral("Could not read from port"));
         }
     }
-    const QByteArray raw = port.canReadLine() ? port.readLine() : port.readAll();
+}
 
+QString PeltierStage::_stripBrackets(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto isBracket = [](QChar c) { return c == QLatin1Char('<') || c == QLatin1Char('>'); };
+    while (begin < end && isBracket(text.at(begin)))
+        ++begin;
+    while (end > begin && isBracket(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString PeltierStage::_decodeReply(const QByteArray &raw) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(raw);
     if (decoder.hasError()) {
-        throw ReplyDecodeError(QStringLiteral("'utf-8' codec can't decode the reply bytes %1")
-                                   .arg(QString::fromLatin1(raw.toHex(' '))),
-                               stripBrackets(decoded.trimmed()));
+        throw ReplyDecodeError(
+            QStringLiteral("'utf-8' codec can't decode the reply bytes %1").arg(quotedHex(raw)),
+            quotedText(_stripBrackets(decoded.trimmed())));
     }
-    const QString reply = decoded.trimmed();
-    // Checked first: the loop polls hundreds of times a second and the text is rarely wanted.
-    if (lcPeltierStage().isDebugEnabled()) {
-        log_debug(
-            lcPeltierStage(),
-            QStringLiteral("Sent command: %1, received response: %2").arg(QString::fromUtf8(command), reply));
-    }
-    return stripBrackets(reply);
+    return decoded.trimmed();
 }
 
 std::pair<QString, QStringList> PeltierStage::_writeCommand(const QString &word,
@@ -229,26 +291,39 @@ std::pair<QString, QStringList> PeltierStage::_writeCommand(const QString &word,
                               std::current_exception());
     } catch (const ReplyDecodeError &e) {
         throw unusable(e.readable(), std::current_exception());
+    } catch (const ReplyTooLongError &e) {
+        throw unusable(e.readable(), std::current_exception());
     }
+    return _splitReply(commandText, response);
+}
 
+std::pair<QString, QStringList> PeltierStage::_splitReply(const QString &commandText,
+                                                          const QString &response) const {
+    auto unusable = [&](std::exception_ptr cause) {
+        const InvalidResponseError error(QStringLiteral("Response error: command = %1; response = %2")
+                                             .arg(commandText, quotedText(response)),
+                                         cause);
+        _logTraceback(std::make_exception_ptr(error));
+        return error;
+    };
     if (response.isEmpty())
         throw ConnectionError(QStringLiteral("No response from device at %1").arg(m_comPort));
 
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     QStringList pieces = response.split(whitespace, Qt::SkipEmptyParts);
-    if (pieces.isEmpty()) {
-        throw unusable(response,
-                       std::make_exception_ptr(ValueError(QStringLiteral("The reply holds no reply word"))));
-    }
-    if (response.toLower().contains(QStringLiteral("invalid command"))) {
-        throw unusable(response, std::make_exception_ptr(
-                                     ValueError(QStringLiteral("Invalid command: %1").arg(commandText))));
-    }
+    if (pieces.isEmpty())
+        throw unusable(std::make_exception_ptr(ValueError(QStringLiteral("The reply holds no reply word"))));
+    if (response.toLower().contains(QStringLiteral("invalid command")))
+        throw unusable(
+            std::make_exception_ptr(ValueError(QStringLiteral("Invalid command: %1").arg(commandText))));
     const QString replyWord = pieces.takeFirst();
     return {replyWord, pieces};
 }
 
 void PeltierStage::_logTraceback(std::exception_ptr error) {
+    // The report reads the call stack's symbols; not worth it for a record nobody keeps.
+    if (!lcPeltierStage().isCriticalEnabled())
+        return;
     log_traceback(lcPeltierStage(), ErrorRecord(error));
 }
 
@@ -268,12 +343,18 @@ void PeltierStage::writeValues(const QString &word, const QVariantList &argument
 }
 
 PeltierStage::Report PeltierStage::report() {
-    const QStringList values = queryValues(QStringLiteral("report"), 4);
+    return _reportFromValues(queryValues(QStringLiteral("report"), 4));
+}
+
+PeltierStage::Report PeltierStage::_reportFromValues(const QStringList &values) {
+    if (values.size() < 4)
+        throw ValueError(
+            QStringLiteral("The reply to report holds %1 values, 4 expected").arg(values.size()));
     Report result;
     result.temperature = toFloating(values.at(0));
-    result.fan_speed = int(toInteger(values.at(1)));
-    result.status = int(toInteger(values.at(2)));
-    result.fault = int(toInteger(values.at(3)));
+    result.fan_speed = toInt(values.at(1));
+    result.status = toInt(values.at(2));
+    result.fault = toInt(values.at(3));
     return result;
 }
 
@@ -315,7 +396,7 @@ double PeltierStage::temp() {
 }
 
 int PeltierStage::status() {
-    return int(toInteger(queryValues(QStringLiteral("status"), 1).at(0)));
+    return toInt(queryValues(QStringLiteral("status"), 1).at(0));
 }
 
 bool PeltierStage::fault() {
@@ -323,7 +404,7 @@ bool PeltierStage::fault() {
 }
 
 int PeltierStage::fault_status() {
-    return int(toInteger(queryValues(QStringLiteral("faultstatus"), 1).at(0)));
+    return toInt(queryValues(QStringLiteral("faultstatus"), 1).at(0));
 }
 
 qint64 PeltierStage::driver_fault() {
@@ -335,7 +416,7 @@ void PeltierStage::clear_fault() {
 }
 
 int PeltierStage::fan_rpm() {
-    return int(toInteger(queryValues(QStringLiteral("fanrpm"), 1).at(0)));
+    return toInt(queryValues(QStringLiteral("fanrpm"), 1).at(0));
 }
 
 double PeltierStage::fan_percent() {

@@ -112,17 +112,32 @@ class PeltierStage {
     void factory(bool value);
     qint64 read_register(qint64 address);
 
+    // A reply line longer than this is unusable; the rest of it is not read.
+    static constexpr qsizetype MAX_REPLY_BYTES = 4096;
+
+  private:
+    // Tests and fuzz targets reach the command layer through this.
+    friend struct PeltierStageTestAccess;
+
     // The command layer under the device operations. An argument is an integer, a double or a
     // text; a null QVariant is an absent argument and is skipped.
     static QByteArray _formatCommand(const QString &word, const QVariantList &arguments = {});
     // One exchange on an open port: writes the command, reads one line, returns the reply text
     // without surrounding whitespace and angle brackets.
     QString _executeCommand(QSerialPort &port, const QByteArray &command);
+    // One reply line of at most MAX_REPLY_BYTES, or what arrived before the read time-out.
+    QByteArray _readLine(QSerialPort &port) const;
+    // The reply line as text without surrounding whitespace; throws when it is not UTF-8.
+    static QString _decodeReply(const QByteArray &raw);
+    // Every leading and trailing "<" and ">" removed.
+    static QString _stripBrackets(const QString &text);
     // The command cycle: (reply word, value texts).
     std::pair<QString, QStringList> _writeCommand(const QString &word, const QVariantList &arguments = {});
+    // Steps after the exchange: an empty reply, no reply word or "invalid command" fail.
+    std::pair<QString, QStringList> _splitReply(const QString &commandText, const QString &response) const;
+    static Report _reportFromValues(const QStringList &values);
     static void _logTraceback(std::exception_ptr error);
 
-  private:
     // The reply values of a query, at least `count` of them.
     QStringList queryValues(const QString &word, int count);
     // The write form: the reply is checked by the cycle, its values discarded.

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using ReplyMode = StageSimulator::ReplyMode;
 
@@ -50,6 +51,17 @@ QString messageOf(std::exception_ptr error) {
 
 }  // namespace
 
+// The command layer is private; tests reach it through the stage's one friend.
+struct PeltierStageTestAccess {
+    static QByteArray formatCommand(const QString &word, const QVariantList &arguments) {
+        return PeltierStage::_formatCommand(word, arguments);
+    }
+    static std::pair<QString, QStringList> writeCommand(PeltierStage &stage, const QString &word,
+                                                        const QVariantList &arguments) {
+        return stage._writeCommand(word, arguments);
+    }
+};
+
 class TestPeltierStage : public QObject {
     Q_OBJECT
 
@@ -68,6 +80,9 @@ class TestPeltierStage : public QObject {
     void valueOfWrongForm();
     void unusableReplies_data();
     void unusableReplies();
+    void intRangeLimitsAreRead();
+    void overlongReplyLine_data();
+    void overlongReplyLine();
     void emptyReplyIsNoResponse();
     void silentStageTimesOut();
     void lineCutByTimeout();
@@ -137,12 +152,12 @@ void TestPeltierStage::framing() {
     QFETCH(QVariantList, arguments);
     QFETCH(QByteArray, framed);
 
-    QCOMPARE(PeltierStage::_formatCommand(word, arguments), framed);
+    QCOMPARE(PeltierStageTestAccess::formatCommand(word, arguments), framed);
 
     // And exactly those bytes cross the line, with no line ending after them.
     m_sim.setScriptedReply(QString::fromUtf8(framed), "<ok>\r\n");
     m_stage->connect();
-    const auto [replyWord, values] = m_stage->_writeCommand(word, arguments);
+    const auto [replyWord, values] = PeltierStageTestAccess::writeCommand(*m_stage, word, arguments);
     QCOMPARE(replyWord, QStringLiteral("ok"));
     QVERIFY(values.isEmpty());
     QCOMPARE(m_sim.receivedCommands(), QStringList{QString::fromUtf8(framed)});
@@ -403,6 +418,23 @@ void TestPeltierStage::valueOfWrongForm_data() {
         << "InvalidVersion";
     QTest::newRow("serial not a number") << "<serial?>" << QByteArray("<serial 12a>\r\n") << "serial_no"
                                          << "ValueError";
+    // Values beyond int must not wrap: 2^32 would read as fault 0 and hide a latched fault.
+    QTest::newRow("fault beyond int")
+        << "<report?>" << QByteArray("<report 25.0 1200 1 4294967296>\r\n") << "report"
+        << "ValueError";
+    QTest::newRow("fan speed below int")
+        << "<report?>" << QByteArray("<report 25.0 -2147483649 1 0>\r\n") << "report"
+        << "ValueError";
+    QTest::newRow("status beyond int") << "<status?>" << QByteArray("<status 4294967297>\r\n") << "status"
+                                       << "ValueError";
+    QTest::newRow("fault status beyond int")
+        << "<faultstatus?>" << QByteArray("<faultstatus 4294967298>\r\n") << "fault_status"
+        << "ValueError";
+    QTest::newRow("fan rpm beyond int") << "<fanrpm?>" << QByteArray("<fanrpm 2147483648>\r\n") << "fan_rpm"
+                                        << "ValueError";
+    QTest::newRow("serial beyond 64 bits")
+        << "<serial?>" << QByteArray("<serial 18446744073709551617>\r\n") << "serial_no"
+        << "ValueError";
 }
 
 void TestPeltierStage::valueOfWrongForm() {
@@ -469,6 +501,55 @@ void TestPeltierStage::unusableReplies() {
     QCOMPARE(m_log->count(STAGE_LOGGER, QStringLiteral("ERROR")), 1);
     QVERIFY(m_log->text().contains(inner));
     QVERIFY(m_log->text().contains(message));
+}
+
+void TestPeltierStage::intRangeLimitsAreRead() {
+    m_sim.setScriptedReply(QStringLiteral("<report?>"), "<report 25.0 2147483647 -2147483648 0>\r\n");
+    m_stage->connect();
+    const PeltierStage::Report report = m_stage->report();
+    QCOMPARE(report.fan_speed, std::numeric_limits<int>::max());
+    QCOMPARE(report.status, std::numeric_limits<int>::min());
+}
+
+void TestPeltierStage::overlongReplyLine_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("usable");
+    const QByteArray head("<setpoint 25.0");
+    auto padded = [&](qsizetype size, const char *tail) {
+        QByteArray line = head;
+        line += QByteArray(size - head.size() - 1, ' ');
+        line += '>';
+        return line + tail;
+    };
+    QTest::newRow("4096 bytes and a line feed") << padded(PeltierStage::MAX_REPLY_BYTES, "\n") << true;
+    QTest::newRow("4097 bytes and a line feed") << padded(PeltierStage::MAX_REPLY_BYTES + 1, "\n") << false;
+    QTest::newRow("4 MiB and no line feed") << padded(4 << 20, "") << false;
+    QTest::newRow("4 MiB, not UTF-8, no line feed") << QByteArray(4 << 20, '\xff') << false;
+}
+
+void TestPeltierStage::overlongReplyLine() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, usable);
+    m_sim.setScriptedReply(QStringLiteral("<setpoint?>"), reply);
+    m_stage->connect();
+    QElapsedTimer timer;
+    timer.start();
+    const std::exception_ptr error = failureOf([&] { QCOMPARE(m_stage->setpoint(), 25.0); });
+    if (usable) {
+        QVERIFY(!error);
+        return;
+    }
+    // Refused once the cap is passed, not after the read time-out.
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(kindOf(error), QStringLiteral("InvalidResponseError"));
+    const QString message = messageOf(error);
+    QVERIFY2(message.startsWith(QStringLiteral("Response error: command = <setpoint?>; response = ")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("bytes")), qPrintable(message));
+    // The bad reply is quoted by its start only, in the message and in the log.
+    QVERIFY2(message.size() < 300, qPrintable(message));
+    QCOMPARE(m_log->count(STAGE_LOGGER, QStringLiteral("ERROR")), 1);
+    QVERIFY2(m_log->text().size() < 20000, qPrintable(QString::number(m_log->text().size())));
 }
 
 void TestPeltierStage::emptyReplyIsNoResponse() {
@@ -539,8 +620,10 @@ void TestPeltierStage::writeTimesOut() {
     m_stage->connect();
     QElapsedTimer timer;
     timer.start();
-    const std::exception_ptr error = failureOf(
-        [&] { m_stage->_writeCommand(QStringLiteral("serial"), {QString(1 << 20, QLatin1Char('1'))}); });
+    const std::exception_ptr error = failureOf([&] {
+        PeltierStageTestAccess::writeCommand(*m_stage, QStringLiteral("serial"),
+                                             {QString(1 << 20, QLatin1Char('1'))});
+    });
     QVERIFY(timer.elapsed() >= 950);
     QCOMPARE(kindOf(error), QStringLiteral("ConnectionError"));
     QCOMPARE(messageOf(error), QStringLiteral("Error communicating with device at %1").arg(m_sim.portPath()));
