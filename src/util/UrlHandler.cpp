@@ -111,7 +111,7 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
         QMutexLocker lock(&g_requestsMutex);
         g_requests.remove(reply);
     }
-    if (!tooLarge)
+    if (!tooLarge && reply->isOpen())
         answer.body += reply->readAll();
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
