@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -24,10 +25,14 @@ Q_LOGGING_CATEGORY(lcUrlHandler, "src.util.UrlHandler")
 
 const QString CONNECTION_FAILED = QStringLiteral("Error connecting to server, please try again later");
 
-// The proxy the desktop is set up with, for this program's requests only.
+// The proxy the desktop is set up with, for this program's requests only. Loopback never goes
+// through a proxy, and asking the system (libproxy) about it can stall the thread for a minute.
 class SystemProxyFactory : public QNetworkProxyFactory {
   public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override {
+        if (QHostAddress(query.peerHostName()).isLoopback() ||
+            query.peerHostName() == QLatin1String("localhost"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
         return systemProxyForQuery(query);
     }
 };
