@@ -25,6 +25,9 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent) {
     const bool light =
         palette.color(QPalette::WindowText).lightness() < palette.color(QPalette::Window).lightness();
     svg_logo = new QSvgWidget(this);
+    // The document's own size (834 x 447) would make a huge window; the logo scales within these.
+    svg_logo->setMinimumSize(300, 161);
+    svg_logo->setMaximumSize(400, 215);
     _loadLogo(light ? BLUE_LOGO : WHITE_LOGO);
 
     title_text = new QLabel(QApplication::applicationName(), this);
