@@ -437,6 +437,7 @@ void TestUrlHandler::checkReachesStatusBar() {
 
     bar.startUpdateCheck();
     const Outcome newer = fetch(m_server->url("/newer.txt"));
+    QVERIFY(newer.finished);
     const auto verdict = UrlHandler::judge_version_file(newer.data, software_metadata::version());
     QCOMPARE(int(verdict.kind), int(UrlHandler::UpdateVerdict::Kind::Available));
     bar.updateAvailable(verdict.version);
@@ -444,7 +445,9 @@ void TestUrlHandler::checkReachesStatusBar() {
     QVERIFY(bar.update_label->text().contains(Defaults::DOWNLOAD_PAGE.toHtmlEscaped()));
 
     const Outcome garbage = fetch(m_server->url("/garbage.txt"));
+    QVERIFY(garbage.finished);
     QVERIFY(garbage.error.isNull());
+    QCOMPARE(garbage.data, QByteArray("<html>"));
     QCOMPARE(int(UrlHandler::judge_version_file(garbage.data, software_metadata::version()).kind),
              int(UrlHandler::UpdateVerdict::Kind::Error));
 }
