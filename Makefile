@@ -2,16 +2,20 @@
 # make test  builds and runs every test
 # make bench builds and runs the benchmarks
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 60)
+# make translations  collects the user-visible texts into translations/quorvane_en.ts (lupdate)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+LUPDATE ?= $(firstword $(wildcard /usr/lib/qt6/bin/lupdate) $(shell command -v lupdate 2>/dev/null) lupdate)
+# Every folder of user-visible texts; the tests, tools and benchmarks hold none.
+TRANSLATED_SOURCES = $(wildcard main.cpp src HalvexWidgets HalvexPlotWidgets HalvexDeviceFinder HalvexFileFunctions HalvexFilePathChecker PlotKit)
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_identity_reply fuzz_stage_reply fuzz_version
 
-.PHONY: all setup configure build run test bench clean format fuzz
+.PHONY: all setup configure build run test bench clean format fuzz translations
 
 all: build
 
@@ -45,6 +49,9 @@ fuzz: setup
 	    -max_len=8192 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$name/ \
 	    $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name; \
 	done
+translations:
+	@mkdir -p translations
+	$(LUPDATE) -silent -no-obsolete -locations relative -extensions cpp,h -source-language en -target-language en $(TRANSLATED_SOURCES) -ts translations/quorvane_en.ts
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

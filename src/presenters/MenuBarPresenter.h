@@ -1,0 +1,54 @@
+#pragma once
+
+#include "views/AboutView.h"
+#include "views/LicenseView.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <tuple>
+
+class MenuBar;
+
+// Turns the menu's actions into signals for the main window, keeps the menu's options between
+// runs, switches debug logging at run time, opens the manual, and owns the About and licence
+// windows.
+class MenuBarPresenter : public QObject {
+    Q_OBJECT
+  public:
+    explicit MenuBarPresenter(MenuBar *view, QObject *parent = nullptr);
+    ~MenuBarPresenter() override;
+
+    MenuBar *view;
+    std::unique_ptr<LicenseDialog> license_view;
+    std::unique_ptr<LicenseDialog> third_party_view;
+    std::unique_ptr<AboutDialog> about_view;
+
+    // Check for updates at start-up, fan view shown, graph view shown. Values that are absent or
+    // not a flag read as false.
+    std::tuple<bool, bool, bool> readConfig();
+    // Failure to store is logged as an ERROR; the program goes on.
+    void writeConfig();
+    void setUpdateOnStartup(bool checked);
+    int getUpdateOnStartup() const;
+
+  signals:
+    void search_signal();
+    void connect_signal();
+    void exit_signal();
+    void fan_signal(bool checked);
+    void graph_signal(bool checked);
+    void theme_signal();
+    void update_signal();
+
+  public slots:
+    void deviceChanged(bool device_connected);
+    void openManual();
+    void showLicense();
+    void showThirdPartyLicense();
+    void showAbout();
+    void updateTheme(const QString &theme);
+    void enableDebugLogging(bool enable);
+    void closeChildWindows();
+};

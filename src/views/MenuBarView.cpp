@@ -1,0 +1,97 @@
+#include "views/MenuBarView.h"
+
+#include "HalvexWidgets/DefaultIcons.h"
+#include "IconFont/IconFont.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QPalette>
+
+namespace {
+
+const QString CONNECT_ICON = QStringLiteral("mdi6.power-plug");
+
+QAction *addMenuAction(QMenu *menu, const QString &text, const QString &statusTip) {
+    QAction *action = menu->addAction(text);
+    action->setStatusTip(statusTip);
+    return action;
+}
+
+QAction *addCheckable(QMenu *menu, const QString &text, const QString &statusTip) {
+    QAction *action = addMenuAction(menu, text, statusTip);
+    action->setCheckable(true);
+    action->setChecked(false);
+    return action;
+}
+
+}  // namespace
+
+MenuBar::MenuBar(QWidget *parent) : QMenuBar(parent) {
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    const QColor colour = QApplication::palette().color(QPalette::ButtonText);
+    const QString filled = QStringLiteral("dark");
+
+    file_menu = addMenu(tr("&File"));
+    search_action = addMenuAction(file_menu, tr("&Search for Halvex Peltier Stages"),
+                                  tr("Search for connected Halvex Peltier Stages."));
+    search_action->setIcon(IconFont::icon(default_icons::SEARCH_ICON));
+    connect_action = addMenuAction(file_menu, tr("Toggle &Connection to Device"),
+                                   tr("Connect or disconnect from the selected device."));
+    connect_action->setIcon(IconFont::icon(CONNECT_ICON));
+    file_menu->addSeparator();
+    exit_action = addMenuAction(file_menu, tr("E&xit"), tr("Exit application"));
+    exit_action->setIcon(IconFont::icon(default_icons::EXIT_ICON, colour));
+    exit_action->setShortcut(QKeySequence::Quit);
+
+    view_menu = addMenu(tr("&View"));
+    theme_action = addMenuAction(view_menu, tr("Toggle &Theme"), tr("Toggle between light and dark theme"));
+    theme_action->setIcon(IconFont::icon(default_icons::THEME_ICON, colour));
+    fan_checkbox = addCheckable(view_menu, tr("Toggle &Fan View"),
+                                tr("Toggle display of the fan view in the main window."));
+    graph_checkbox = addCheckable(view_menu, tr("Toggle &Graph View"),
+                                  tr("Toggle display of the graph view in the main window."));
+
+    help_menu = addMenu(tr("&Help"));
+    manual_action =
+        addMenuAction(help_menu, tr("&User Manual"), tr("Open a browser to view the user manual"));
+    manual_action->setIcon(IconFont::icon(default_icons::MANUAL_ICON.value(filled), colour));
+    help_menu->addSeparator();
+    update_action =
+        addMenuAction(help_menu, tr("Check for Updates"), tr("Check for updates to the software"));
+    update_action->setIcon(IconFont::icon(default_icons::SOFTWARE_UPDATE_ICON, colour));
+    start_up_action = addCheckable(help_menu, tr("Check for Updates on Startup"),
+                                   tr("Set the software to automatically check for updates on startup"));
+    help_menu->addSeparator();
+    debug_action =
+        addCheckable(help_menu, tr("Enable Debug Logging"), tr("Toggle debug logging for the application"));
+    help_menu->addSeparator();
+    license_action = addMenuAction(help_menu, tr("&View License"), tr("View the software license"));
+    license_action->setIcon(IconFont::icon(default_icons::LICENSE_ICON.value(filled), colour));
+    third_party_action =
+        addMenuAction(help_menu, tr("View &Third-Party Licenses"), tr("View third party software licenses"));
+    third_party_action->setIcon(IconFont::icon(default_icons::THIRD_PARTY_ICON.value(filled), colour));
+    about_action = addMenuAction(help_menu, tr("&About"), tr("View software information"));
+    about_action->setIcon(IconFont::icon(default_icons::ABOUT_ICON.value(filled), colour));
+}
+
+void MenuBar::toggleFanCheckbox(bool checked) {
+    fan_checkbox->setChecked(checked);
+}
+
+void MenuBar::toggleGraphCheckbox(bool checked) {
+    graph_checkbox->setChecked(checked);
+}
+
+void MenuBar::updateTheme(const QString &theme) {
+    const QColor colour = QApplication::palette().color(QPalette::ButtonText);
+    const QString form = theme == QLatin1String("light") ? QStringLiteral("light") : QStringLiteral("dark");
+    search_action->setIcon(IconFont::icon(default_icons::SEARCH_ICON, colour));
+    connect_action->setIcon(IconFont::icon(CONNECT_ICON, colour));
+    exit_action->setIcon(IconFont::icon(default_icons::EXIT_ICON, colour));
+    theme_action->setIcon(IconFont::icon(default_icons::THEME_ICON, colour));
+    update_action->setIcon(IconFont::icon(default_icons::SOFTWARE_UPDATE_ICON, colour));
+    manual_action->setIcon(IconFont::icon(default_icons::MANUAL_ICON.value(form), colour));
+    license_action->setIcon(IconFont::icon(default_icons::LICENSE_ICON.value(form), colour));
+    third_party_action->setIcon(IconFont::icon(default_icons::THIRD_PARTY_ICON.value(form), colour));
+    about_action->setIcon(IconFont::icon(default_icons::ABOUT_ICON.value(form), colour));
+}

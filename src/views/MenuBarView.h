@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QString>
+
+// The File, View and Help menus of the main window. Only builds and re-colours the actions;
+// the menu presenter gives them their effect.
+class MenuBar : public QMenuBar {
+    Q_OBJECT
+  public:
+    explicit MenuBar(QWidget *parent = nullptr);
+
+    QMenu *file_menu;
+    QAction *search_action;
+    QAction *connect_action;
+    QAction *exit_action;
+
+    QMenu *view_menu;
+    QAction *theme_action;
+    QAction *fan_checkbox;
+    QAction *graph_checkbox;
+
+    QMenu *help_menu;
+    QAction *manual_action;
+    QAction *update_action;
+    QAction *start_up_action;
+    QAction *debug_action;
+    QAction *license_action;
+    QAction *third_party_action;
+    QAction *about_action;
+
+  public slots:
+    // The console's fan and graph toggles drive these; setting an unchanged state emits nothing.
+    void toggleFanCheckbox(bool checked);
+    void toggleGraphCheckbox(bool checked);
+    // Glyphs in the palette's button-text colour; the two-form Help glyphs filled for "dark" and
+    // outlined for "light".
+    void updateTheme(const QString &theme);
+};

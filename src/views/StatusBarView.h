@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QStatusBar>
+#include <QString>
+#include <QTimer>
+
+// The main window's status bar: presenter messages on the left; the latched fault and the
+// update check's progress as two permanent labels on the right.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+  public:
+    explicit StatusBar(QWidget *parent = nullptr);
+
+    QString theme = QStringLiteral("dark");
+    QLabel *fault_label;
+    QLabel *update_label;
+    // Empties the update label after an error or a "no update" verdict. One timer, restarted
+    // by every new text, so an older check can never wipe a newer check's text.
+    QTimer clear_timer;
+
+    // The last presenter message, shown again once a status tip has gone.
+    QString message() const { return m_message; }
+
+  public slots:
+    // Hides QStatusBar::showMessage: the text stays until the next message, status tips only
+    // cover it while the pointer rests on a widget.
+    void showMessage(const QString &text, int timeout = 0);
+    void updateTheme(const QString &theme);
+    void updateFaultStatus(int fault);
+    void startUpdateCheck();
+    void updateError();
+    void noUpdateAvailable();
+    void updateAvailable(const QString &version);
+    void clearError();
+
+  protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void _setFaultStyle();
+    void _setUpdateText(const QString &html, bool clearLater);
+    void _watchWindow();
+
+    QString m_message;
+    QPointer<QObject> m_watchedWindow;
+};

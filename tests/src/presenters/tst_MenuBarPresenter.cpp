@@ -1,0 +1,343 @@
+#include "presenters/MenuBarPresenter.h"
+#include "util/Defaults.h"
+#include "util/LogHandler.h"
+#include "views/MenuBarView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTestMenu, "src.tests.MenuBarPresenter")
+
+const QString GROUP = QStringLiteral("src.presenters.MenuBarPresenter/");
+
+// Stands in for the web browser.
+class BrowserStub : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QString readLog() {
+    QFile file(LogHandler::path());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// One program run's menu: the view in a window, and its presenter.
+struct Menu {
+    QMainWindow window;
+    MenuBar *view = new MenuBar;
+    MenuBarPresenter presenter{view};
+    Menu() { window.setMenuBar(view); }
+};
+
+}  // namespace
+
+class TestMenuBarPresenter : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void firstRunReadsAllFalse();
+    void optionsSurviveRestart();
+    void damagedValuesReadFalse_data();
+    void damagedValuesReadFalse();
+    void unwritableSettingsAreLogged();
+    void debugLoggingSwitchesAtRunTime();
+    void actionsEmitSignals_data();
+    void actionsEmitSignals();
+    void viewTogglesPassOnce();
+    void keyboardReachesActions();
+    void searchDisabledWhileConnected();
+    void windowsShowAndClose();
+    void manualOpensInBrowser();
+
+  private:
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_logDir;
+    QString m_startDir;
+};
+
+void TestMenuBarPresenter::initTestCase() {
+    QVERIFY(m_settingsDir.isValid() && m_logDir.isValid());
+    QCoreApplication::setOrganizationName("Halvex");
+    QCoreApplication::setApplicationName("Quorvane");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    m_startDir = QDir::currentPath();
+    // Licence files are not the point here; the real ones keep the log free of read errors.
+    QVERIFY(QDir::setCurrent(QStringLiteral(QUORVANE_SOURCE_DIR)));
+    LogHandler::install(m_logDir.filePath("menu.log"), false);
+}
+
+void TestMenuBarPresenter::init() {
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+    LogHandler::setDebugEnabled(false);
+}
+
+void TestMenuBarPresenter::cleanupTestCase() {
+    LogHandler::uninstall();
+    QDir::setCurrent(m_startDir);
+}
+
+void TestMenuBarPresenter::firstRunReadsAllFalse() {
+    // Started with the debug option: the stored (absent) choice still decides.
+    LogHandler::setDebugEnabled(true);
+    Menu menu;
+    QVERIFY(menu.view->debug_action->isChecked());
+    QCOMPARE(menu.presenter.readConfig(), std::make_tuple(false, false, false));
+    QVERIFY(!LogHandler::isDebugEnabled());
+    QVERIFY(!menu.view->debug_action->isChecked());
+    QVERIFY(!menu.view->start_up_action->isChecked());
+    QVERIFY(!menu.view->fan_checkbox->isChecked());
+    QVERIFY(!menu.view->graph_checkbox->isChecked());
+}
+
+void TestMenuBarPresenter::optionsSurviveRestart() {
+    {
+        Menu menu;
+        menu.presenter.readConfig();
+        menu.view->start_up_action->trigger();
+        menu.view->debug_action->trigger();
+        menu.view->fan_checkbox->trigger();
+        menu.view->graph_checkbox->trigger();
+        QCOMPARE(menu.presenter.getUpdateOnStartup(), 1);
+        menu.presenter.writeConfig();
+    }
+    {
+        QSettings settings;
+        QCOMPARE(settings.value(GROUP + "update_on_startup").toString(), QStringLiteral("1"));
+        QCOMPARE(settings.value(GROUP + "debug_logging").toString(), QStringLiteral("true"));
+    }
+    LogHandler::setDebugEnabled(false);
+    {
+        Menu menu;
+        QSignalSpy fan(&menu.presenter, &MenuBarPresenter::fan_signal);
+        QCOMPARE(menu.presenter.readConfig(), std::make_tuple(true, true, true));
+        QVERIFY(menu.view->start_up_action->isChecked());
+        QVERIFY(menu.view->debug_action->isChecked());
+        QVERIFY(LogHandler::isDebugEnabled());
+        QVERIFY(menu.view->fan_checkbox->isChecked());
+        QVERIFY(menu.view->graph_checkbox->isChecked());
+        QCOMPARE(fan.count(), 1);
+
+        // Unchecked again, the next run reads them off.
+        menu.view->start_up_action->trigger();
+        menu.view->fan_checkbox->trigger();
+        menu.presenter.writeConfig();
+    }
+    Menu menu;
+    QCOMPARE(menu.presenter.readConfig(), std::make_tuple(false, false, true));
+    QCOMPARE(QSettings().value(GROUP + "update_on_startup").toString(), QStringLiteral("0"));
+}
+
+void TestMenuBarPresenter::damagedValuesReadFalse_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("garbage text") << QVariant("maybe") << false;
+    QTest::newRow("empty text") << QVariant("") << false;
+    QTest::newRow("a list") << QVariant(QStringList{"1", "2"}) << false;
+    QTest::newRow("a point") << QVariant(QPoint(1, 1)) << false;
+    QTest::newRow("text true") << QVariant("True") << true;
+    QTest::newRow("integer 1") << QVariant(1) << true;
+    QTest::newRow("integer 0") << QVariant(0) << false;
+    QTest::newRow("boolean") << QVariant(true) << true;
+}
+
+void TestMenuBarPresenter::damagedValuesReadFalse() {
+    QFETCH(QVariant, stored);
+    QFETCH(bool, read);
+    {
+        QSettings settings;
+        for (const char *key :
+             {"update_on_startup", "debug_logging", "fan_view_toggled", "graph_view_toggled"})
+            settings.setValue(GROUP + key, stored);
+    }
+    Menu menu;
+    QCOMPARE(menu.presenter.readConfig(), std::make_tuple(read, read, read));
+    QCOMPARE(LogHandler::isDebugEnabled(), read);
+}
+
+void TestMenuBarPresenter::unwritableSettingsAreLogged() {
+    const QString fileName = QSettings().fileName();
+    QFile::remove(fileName);
+    // A folder where the file should be: writing fails for anyone, root included.
+    QVERIFY(QDir().mkpath(fileName));
+    Menu menu;
+    menu.view->fan_checkbox->trigger();
+    menu.presenter.writeConfig();
+    QVERIFY(QDir().rmdir(fileName));
+    const QString line = QStringLiteral(
+                             " - src.presenters.MenuBarPresenter - ERROR - Could not write the menu "
+                             "settings to %1: access error\n")
+                             .arg(fileName);
+    QVERIFY2(readLog().contains(line), qPrintable(readLog()));
+}
+
+void TestMenuBarPresenter::debugLoggingSwitchesAtRunTime() {
+    Menu menu;
+    menu.presenter.readConfig();
+    const qsizetype start = readLog().size();
+    qCDebug(lcTestMenu) << "hidden before";
+    menu.view->debug_action->trigger();
+    QVERIFY(LogHandler::isDebugEnabled());
+    qCDebug(lcTestMenu) << "shown while on";
+    menu.view->debug_action->trigger();
+    QVERIFY(!LogHandler::isDebugEnabled());
+    qCDebug(lcTestMenu) << "hidden after";
+
+    const QString log = readLog().mid(start);
+    QVERIFY(!log.contains("hidden before"));
+    QVERIFY(!log.contains("hidden after"));
+    QVERIFY(log.contains(" - src.tests.MenuBarPresenter - DEBUG - shown while on"));
+    const qsizetype on =
+        log.indexOf(" - src.presenters.MenuBarPresenter - INFO - Debug logging enabled: True");
+    const qsizetype off =
+        log.indexOf(" - src.presenters.MenuBarPresenter - INFO - Debug logging enabled: False");
+    QVERIFY2(on >= 0 && off > on, qPrintable(log));
+}
+
+void TestMenuBarPresenter::actionsEmitSignals_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::newRow("search") << "search_action" << QByteArray(SIGNAL(search_signal()));
+    QTest::newRow("connect") << "connect_action" << QByteArray(SIGNAL(connect_signal()));
+    QTest::newRow("exit") << "exit_action" << QByteArray(SIGNAL(exit_signal()));
+    QTest::newRow("theme") << "theme_action" << QByteArray(SIGNAL(theme_signal()));
+    QTest::newRow("update") << "update_action" << QByteArray(SIGNAL(update_signal()));
+}
+
+void TestMenuBarPresenter::actionsEmitSignals() {
+    QFETCH(QString, action);
+    QFETCH(QByteArray, signal);
+    Menu menu;
+    const QMap<QString, QAction *> actions{{"search_action", menu.view->search_action},
+                                           {"connect_action", menu.view->connect_action},
+                                           {"exit_action", menu.view->exit_action},
+                                           {"theme_action", menu.view->theme_action},
+                                           {"update_action", menu.view->update_action}};
+    QList<QSignalSpy *> spies;
+    for (const char *name : {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()),
+                             SIGNAL(theme_signal()), SIGNAL(update_signal())})
+        spies << new QSignalSpy(&menu.presenter, name);
+    actions[action]->trigger();
+    for (QSignalSpy *spy : spies) {
+        QCOMPARE(spy->count(), spy->signal() == signal.mid(1) ? 1 : 0);
+        delete spy;
+    }
+}
+
+void TestMenuBarPresenter::viewTogglesPassOnce() {
+    Menu menu;
+    QSignalSpy fan(&menu.presenter, &MenuBarPresenter::fan_signal);
+    QSignalSpy graph(&menu.presenter, &MenuBarPresenter::graph_signal);
+    menu.view->toggleFanCheckbox(true);
+    menu.view->toggleFanCheckbox(true);
+    menu.view->graph_checkbox->trigger();
+    menu.view->toggleGraphCheckbox(true);
+    QCOMPARE(fan.count(), 1);
+    QCOMPARE(fan.at(0).at(0).toBool(), true);
+    QCOMPARE(graph.count(), 1);
+    menu.view->toggleGraphCheckbox(false);
+    QCOMPARE(graph.count(), 2);
+    QCOMPARE(graph.at(1).at(0).toBool(), false);
+}
+
+void TestMenuBarPresenter::keyboardReachesActions() {
+    Menu menu;
+    QSignalSpy exit(&menu.presenter, &MenuBarPresenter::exit_signal);
+    QSignalSpy search(&menu.presenter, &MenuBarPresenter::search_signal);
+    QSignalSpy theme(&menu.presenter, &MenuBarPresenter::theme_signal);
+    menu.window.resize(600, 300);
+    menu.window.show();
+    QApplication::setActiveWindow(&menu.window);
+    QVERIFY(QTest::qWaitForWindowActive(&menu.window));
+
+    // Where the platform has a Quit key (not on Windows), it exits; the mnemonic works everywhere.
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    QCOMPARE(menu.view->exit_action->shortcuts(), quitKeys);
+    if (!quitKeys.isEmpty()) {
+        QTest::keySequence(&menu.window, quitKeys.first());
+        QCOMPARE(exit.count(), 1);
+        exit.clear();
+    }
+    QTest::keyClick(&menu.window, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(menu.view->file_menu->isVisible());
+    QTest::keyClick(menu.view->file_menu, Qt::Key_X);
+    QTRY_COMPARE(exit.count(), 1);
+
+    QTest::keyClick(&menu.window, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(menu.view->file_menu->isVisible());
+    QTest::keyClick(menu.view->file_menu, Qt::Key_S);
+    QTRY_COMPARE(search.count(), 1);
+
+    QTest::keyClick(&menu.window, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(menu.view->view_menu->isVisible());
+    QTest::keyClick(menu.view->view_menu, Qt::Key_T);
+    QTRY_COMPARE(theme.count(), 1);
+}
+
+void TestMenuBarPresenter::searchDisabledWhileConnected() {
+    Menu menu;
+    menu.presenter.deviceChanged(true);
+    QVERIFY(!menu.view->search_action->isEnabled());
+    QVERIFY(menu.view->connect_action->isEnabled());
+    menu.presenter.deviceChanged(false);
+    QVERIFY(menu.view->search_action->isEnabled());
+}
+
+void TestMenuBarPresenter::windowsShowAndClose() {
+    Menu menu;
+    QVERIFY(!menu.presenter.about_view->isVisible());
+    menu.view->about_action->trigger();
+    QVERIFY(menu.presenter.about_view->isVisible());
+    QTest::mouseClick(menu.presenter.about_view->license_button, Qt::LeftButton);
+    QVERIFY(menu.presenter.license_view->isVisible());
+    QVERIFY(!menu.presenter.third_party_view->isVisible());
+    QTest::mouseClick(menu.presenter.about_view->third_party_button, Qt::LeftButton);
+    QVERIFY(menu.presenter.third_party_view->isVisible());
+    QVERIFY(menu.presenter.license_view->license_box->toPlainText().startsWith("MIT License"));
+
+    menu.presenter.closeChildWindows();
+    QVERIFY(!menu.presenter.about_view->isVisible());
+    QVERIFY(!menu.presenter.license_view->isVisible());
+    QVERIFY(!menu.presenter.third_party_view->isVisible());
+    // Closing hides; the content stays for the next showing.
+    menu.view->third_party_action->trigger();
+    QVERIFY(menu.presenter.third_party_view->isVisible());
+    QVERIFY(!menu.presenter.third_party_view->license_box->toPlainText().isEmpty());
+}
+
+void TestMenuBarPresenter::manualOpensInBrowser() {
+    Menu menu;
+    BrowserStub browser;
+    QDesktopServices::setUrlHandler("https", &browser, "open");
+    menu.view->manual_action->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(Defaults::MANUAL_PAGE)});
+
+    // Without any browser (the offscreen platform has none) the failure is only noted.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("a real desktop would open a browser");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openUrl"));
+    menu.view->manual_action->trigger();
+    QVERIFY(readLog().contains(" - src.presenters.MenuBarPresenter - INFO - Could not open " +
+                               Defaults::MANUAL_PAGE + " in a web browser"));
+}
+
+QTEST_MAIN(TestMenuBarPresenter)
+#include "tst_MenuBarPresenter.moc"
