@@ -222,21 +222,21 @@ QRectF AxisItem::boundingRect() const {
     return rect().adjusted(-m_overhang, 0, m_overhang, 0);
 }
 
-void AxisItem::paintGrid(QPainter *painter, ViewBox *view) const {
-    if (m_gridAlpha <= 0 || view != m_view)
+void AxisItem::paintGrid(QPainter *painter, const ViewTransform &view) const {
+    if (m_gridAlpha <= 0)
         return;
     QColor c = m_pen.color();
     c.setAlphaF(m_gridAlpha);
     QPen pen(c, 1);
     pen.setCosmetic(true);
     painter->setPen(pen);
-    const QRectF r = view->rect();
+    const QRectF r = view.pixelRect();
     for (const Tick &t : m_ticks) {
         if (isVertical()) {
-            const double y = view->yToPixel(t.value);
+            const double y = view.yToPixel(t.value);
             painter->drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
         } else {
-            const double x = view->xToPixel(t.value);
+            const double x = view.xToPixel(t.value);
             painter->drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
         }
     }

@@ -6,13 +6,15 @@
 #include <QPointer>
 #include <vector>
 
+#include "PlotKit/GridPainter.h"
+
 namespace PlotKit {
 
 class ViewBox;
 
 // One side of a plot: axis line, ticks at 1, 2, 5 x 10^n steps, tick labels with just the decimals the
 // step needs, an optional label with unit, and the grid lines it lends to its view box.
-class AxisItem : public QGraphicsWidget {
+class AxisItem : public QGraphicsWidget, public GridPainter {
     Q_OBJECT
   public:
     enum Side { Left, Right, Top, Bottom };
@@ -60,7 +62,7 @@ class AxisItem : public QGraphicsWidget {
     // Pixels the ticks are apart on screen.
     double tickSpacingPixels() const { return m_tickSpacingPx; }
 
-    void paintGrid(QPainter *painter, ViewBox *view) const;
+    void paintGrid(QPainter *painter, const ViewTransform &view) const override;
     // End labels of a horizontal axis stand out beyond its ends by up to half their width.
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

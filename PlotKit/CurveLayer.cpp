@@ -9,7 +9,8 @@
 
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/SeriesData.h"
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
@@ -136,7 +137,7 @@ class Emitter {
 
 }  // namespace
 
-CurveLayer::CurveLayer(ViewBox *box) : QGraphicsItem(box), m_box(box) {
+CurveLayer::CurveLayer(const ViewHost *host, QGraphicsItem *parent) : QGraphicsItem(parent), m_host(host) {
     setFlag(ItemUsesExtendedStyleOption);
 }
 
@@ -155,9 +156,9 @@ void CurveLayer::setCaching(bool enabled) {
 std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint64 *shown) const {
     std::vector<SeriesGroup> groups;
     *shown = 0;
-    for (PlotCurveItem *curve : m_box->_curves()) {
-        if (!m_box->isCurveShown(curve) || curve->pointCount() < 2 || curve->strokePen().style() == Qt::NoPen)
-            continue;
+    m_host->visitCurves([&](PlotCurveItem *curve) {
+        if (!curve->isVisible() || curve->pointCount() < 2 || curve->strokePen().style() == Qt::NoPen)
+            return;
         // Which curves are shown is part of what the cached picture depends on.
         *shown = *shown * 1099511628211ULL + quint64(quintptr(curve));
         const SeriesData *series = curve->series().get();
@@ -169,8 +170,8 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
         }
         it->curves.push_back(curve);
         it->widest = std::max(it->widest, curve->strokePen().widthF());
-    }
-    const ViewRange r = m_box->viewRange();
+    });
+    const ViewRange r = m_host->viewTransform().range();
     for (SeriesGroup &g : groups) {
         if (!g.series->xSorted())
             continue;
@@ -183,7 +184,7 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
 
 void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups, const Mapping &m,
                        bool live) const {
-    const bool decimate = m_box->curveDecimation();
+    const bool decimate = m_host->curveDecimation();
     for (const SeriesGroup &g : groups) {
         const double pad = g.widest + 2.0;
         Emitter em(QRectF(-pad, -pad, m.width + 2 * pad, m.height + 2 * pad));
@@ -285,14 +286,15 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
 
 void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) {
     const double w = m_size.width(), h = m_size.height();
-    if (w < 1 || h < 1 || m_box->_curves().empty())
+    if (w < 1 || h < 1 || !m_host->hasCurves())
         return;
-    const ViewRange r = m_box->viewRange();
+    const ViewTransform &transform = m_host->viewTransform();
+    const ViewRange r = transform.range();
     Mapping m;
     m.xMin = r.xMin;
     m.sx = w / r.width();
     m.yMin = r.yMin;
-    if (m_box->yInverted()) {
+    if (transform.yInverted()) {
         m.oy = 0;
         m.sy = h / r.height();
     } else {
@@ -310,7 +312,7 @@ void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         return;
     }
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    CacheKey key{r, m_size, dpr, m_box->curveDecimation(), m_box->_curveEpoch(), shown, {}};
+    CacheKey key{r, m_size, dpr, m_host->curveDecimation(), m_host->curveEpoch(), shown, {}};
     for (const SeriesGroup &g : groups)
         key.modes.push_back(g.dense);
     if (!m_cacheValid || !(key == m_cacheKey)) {

@@ -13,11 +13,11 @@ namespace PlotKit {
 
 class PlotCurveItem;
 class SeriesData;
-class ViewBox;
+class ViewHost;
 
 class CurveLayer : public QGraphicsItem {
   public:
-    explicit CurveLayer(ViewBox *box);
+    CurveLayer(const ViewHost *host, QGraphicsItem *parent);
 
     void setSize(QSizeF size);
     void setCaching(bool enabled);
@@ -53,7 +53,7 @@ class CurveLayer : public QGraphicsItem {
     std::vector<SeriesGroup> _groups(const Mapping &m, quint64 *shown) const;
     void _draw(QPainter *painter, const std::vector<SeriesGroup> &groups, const Mapping &m, bool live) const;
 
-    ViewBox *m_box;
+    const ViewHost *m_host;
     QSizeF m_size;
     bool m_caching = true;
     QImage m_cache;

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "PlotKit/PlotConfig.h"
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
@@ -50,14 +51,14 @@ std::optional<DataRange> InfiniteLine::dataBounds() const {
 }
 
 double InfiniteLine::_pixel() const {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return 0;
     return m_vertical ? vb->xToPixel(m_position) : vb->yToPixel(m_position);
 }
 
 QRectF InfiniteLine::boundingRect() const {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return QRectF();
     const double p = _pixel();
@@ -69,7 +70,7 @@ QRectF InfiniteLine::boundingRect() const {
 }
 
 void InfiniteLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return;
     const double p = _pixel();
@@ -91,8 +92,8 @@ void InfiniteLine::mousePressEvent(QGraphicsSceneMouseEvent *event) {
 }
 
 void InfiniteLine::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
-    if (ViewBox *vb = viewBox()) {
-        const QPointF d = vb->mapSceneToView(event->scenePos());
+    if (const ViewHost *h = host()) {
+        const QPointF d = h->mapSceneToView(event->scenePos());
         setValue(m_vertical ? d.x() : d.y());
     }
 }

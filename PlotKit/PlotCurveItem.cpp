@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "PlotKit/PlotConfig.h"
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
 
 namespace PlotKit {
 
@@ -69,8 +69,8 @@ void PlotCurveItem::appendData(double x, double y) {
 }
 
 void PlotCurveItem::seriesAppended() {
-    if (auto *vb = viewBox())
-        vb->_curveDataAppended(this);
+    if (ViewHost *h = host())
+        h->curveDataAppended(this);
 }
 
 void PlotCurveItem::seal() {
@@ -98,8 +98,8 @@ void PlotCurveItem::setPen(const QPen &pen) {
     const quint64 width = quint64(std::llround(pen.widthF() * 1024.0)) & 0xffffff;
     m_strokeKey = (quint64(pen.color().rgba()) << 32) ^ (width << 8) ^ (quint64(pen.style()) << 4) ^
                   (quint64(pen.isCosmetic()) << 3) ^ quint64(pen.brush().style() == Qt::SolidPattern);
-    if (auto *vb = viewBox())
-        vb->_curveStructureChanged();
+    if (ViewHost *h = host())
+        h->curveStructureChanged();
 }
 
 std::optional<DataRange> PlotCurveItem::dataBounds() const {
@@ -131,9 +131,9 @@ QVariant PlotCurveItem::itemChange(GraphicsItemChange change, const QVariant &va
 }
 
 void PlotCurveItem::_structureChanged() {
-    if (auto *vb = viewBox()) {
-        vb->_curveStructureChanged();
-        vb->itemBoundsChanged(this);
+    if (ViewHost *h = host()) {
+        h->curveStructureChanged();
+        h->itemBoundsChanged(this);
     }
 }
 

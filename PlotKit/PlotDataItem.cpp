@@ -5,7 +5,8 @@
 
 #include "PlotKit/PlotConfig.h"
 #include "PlotKit/Symbols.h"
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
@@ -74,7 +75,7 @@ std::optional<DataRange> PlotDataItem::dataBounds() const {
 
 std::vector<QPointF> PlotDataItem::_pixels() const {
     std::vector<QPointF> out;
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return out;
     out.reserve(m_x.size());
@@ -84,8 +85,8 @@ std::vector<QPointF> PlotDataItem::_pixels() const {
 }
 
 QRectF PlotDataItem::boundingRect() const {
-    ViewBox *vb = viewBox();
-    return vb ? vb->rect() : QRectF();
+    const ViewTransform *vb = view();
+    return vb ? vb->pixelRect() : QRectF();
 }
 
 void PlotDataItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {

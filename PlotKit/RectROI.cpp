@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
@@ -75,7 +76,7 @@ void RectROI::setPen(const QPen &pen) {
 }
 
 QRectF RectROI::_pixelRect() const {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return QRectF();
     const QPointF a = vb->mapViewToPixel(m_position);
@@ -84,7 +85,7 @@ QRectF RectROI::_pixelRect() const {
 }
 
 QPointF RectROI::_handlePixel(const Handle &h) const {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return QPointF();
     return vb->mapViewToPixel(QPointF(m_position.x() + h.position.x() * m_size.width(),
@@ -108,7 +109,7 @@ void RectROI::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget
 }
 
 void RectROI::mousePressEvent(QGraphicsSceneMouseEvent *event) {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -135,7 +136,7 @@ void RectROI::mousePressEvent(QGraphicsSceneMouseEvent *event) {
 }
 
 void RectROI::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return;
     const QPointF p = vb->mapPixelToView(event->pos());

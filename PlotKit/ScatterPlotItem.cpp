@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "PlotKit/Symbols.h"
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
@@ -50,12 +51,12 @@ std::optional<DataRange> ScatterPlotItem::dataBounds() const {
 }
 
 QRectF ScatterPlotItem::boundingRect() const {
-    ViewBox *vb = viewBox();
-    return vb ? vb->rect() : QRectF();
+    const ViewTransform *vb = view();
+    return vb ? vb->pixelRect() : QRectF();
 }
 
 void ScatterPlotItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!vb)
         return;
     std::vector<QPointF> pixels;

@@ -35,6 +35,23 @@ class SeriesData {
 
     std::size_t size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
+    std::size_t pointCount() const { return m_size; }
+    bool hasData() const { return m_size != 0; }
+
+    // Calls visit(xs, ys, count) for each chunk in order, handing out the stored arrays themselves, so a
+    // recording of tens of millions of points can be written out without a copy. The series must not
+    // grow during the visit.
+    template <typename Visit>
+    void visitChunks(Visit &&visit) const {
+        std::size_t left = m_size;
+        for (const auto &chunk : m_chunks) {
+            if (left == 0)
+                break;
+            const std::size_t count = left < CHUNK_SIZE ? left : CHUNK_SIZE;
+            visit(static_cast<const double *>(chunk->x), static_cast<const double *>(chunk->y), count);
+            left -= count;
+        }
+    }
     double x(std::size_t i) const { return m_chunks[i >> CHUNK_BITS]->x[i & (CHUNK_SIZE - 1)]; }
     double y(std::size_t i) const { return m_chunks[i >> CHUNK_BITS]->y[i & (CHUNK_SIZE - 1)]; }
 

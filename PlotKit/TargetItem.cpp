@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
@@ -19,7 +20,7 @@ TargetItem::TargetItem(QPointF position, double size, QGraphicsItem *parent)
 }
 
 QPointF TargetItem::_centre() const {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     return vb ? vb->mapViewToPixel(m_position) : QPointF();
 }
 
@@ -118,7 +119,7 @@ void TargetItem::mousePressEvent(QGraphicsSceneMouseEvent *event) {
 }
 
 void TargetItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
-    ViewBox *vb = viewBox();
+    const ViewTransform *vb = view();
     if (!m_dragging || !vb)
         return;
     setPosition(vb->mapPixelToView(event->pos() + m_grabOffset));

@@ -1,8 +1,5 @@
 #include "PlotKit/ViewBox.h"
 
-#include <QActionGroup>
-#include <QApplication>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneResizeEvent>
@@ -12,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PlotKit/AxisItem.h"
 #include "PlotKit/CurveLayer.h"
+#include "PlotKit/GridPainter.h"
+#include "PlotKit/PanZoomController.h"
 #include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/ViewBoxMenu.h"
 #include "PlotKit/ViewItem.h"
 
 namespace PlotKit {
@@ -44,10 +43,6 @@ class FrameItem : public QGraphicsItem {
 // Milliseconds between repaints of growing data: about 60 a second.
 constexpr int COALESCE_MS = 16;
 
-bool validSpan(double lo, double hi) {
-    return std::isfinite(lo) && std::isfinite(hi) && hi > lo;
-}
-
 }  // namespace
 
 ViewBox::ViewBox(QGraphicsItem *parent, bool enableMenu)
@@ -55,105 +50,44 @@ ViewBox::ViewBox(QGraphicsItem *parent, bool enableMenu)
     setFlag(ItemClipsChildrenToShape);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setData(0, QStringLiteral("passClicks"));
-    m_layer = new CurveLayer(this);
-    // Curves are drawn by the layer; keeping them under a hidden holder spares the scene from
-    // visiting thousands of segment items on every repaint and every update.
-    m_curveHolder = new QGraphicsRectItem(this);
-    m_curveHolder->setFlag(ItemHasNoContents);
-    m_curveHolder->setVisible(false);
+    m_layer = new CurveLayer(this, this);
     m_frame = new FrameItem(this);
-    m_rubberBand = new QGraphicsRectItem(this);
-    m_rubberBand->setPen(QPen(QColor(255, 255, 100), 0));
-    m_rubberBand->setBrush(QColor(255, 255, 0, 60));
-    m_rubberBand->setZValue(1e9);
-    m_rubberBand->hide();
+    m_mouse = std::make_unique<PanZoomController>(*this);
+    m_menu = std::make_unique<ViewBoxMenu>(*this);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(COALESCE_MS);
     connect(&m_updateTimer, &QTimer::timeout, this, &ViewBox::flushPendingUpdates);
-    _buildMenu();
 }
 
 ViewBox::~ViewBox() {
-    for (QGraphicsItem *item : m_items) {
+    const std::vector<QGraphicsItem *> items = m_items.toVector();
+    const std::vector<PlotCurveItem *> curves = m_curves.toVector();
+    m_items.clear();
+    m_curves.clear();
+    m_viewItems.clear();
+    for (QGraphicsItem *item : items) {
         if (auto *viewItem = dynamic_cast<ViewItem *>(item))
-            viewItem->m_viewBox = nullptr;
+            viewItem->m_host = nullptr;
     }
-}
-
-// ---- mapping ----
-
-double ViewBox::xToPixel(double x) const {
-    const double w = size().width();
-    return (x - m_range.xMin) / m_range.width() * w;
-}
-
-double ViewBox::yToPixel(double y) const {
-    const double h = size().height();
-    const double t = (y - m_range.yMin) / m_range.height() * h;
-    return m_invertY ? t : h - t;
-}
-
-QPointF ViewBox::mapViewToPixel(QPointF data) const {
-    return QPointF(xToPixel(data.x()), yToPixel(data.y()));
-}
-
-QPointF ViewBox::mapPixelToView(QPointF pixel) const {
-    const double w = size().width();
-    const double h = size().height();
-    const double x = w > 0 ? m_range.xMin + pixel.x() / w * m_range.width() : m_range.xMin;
-    double t = m_invertY ? pixel.y() : h - pixel.y();
-    const double y = h > 0 ? m_range.yMin + t / h * m_range.height() : m_range.yMin;
-    return QPointF(x, y);
-}
-
-QPointF ViewBox::viewPixelSize() const {
-    const double w = std::max(1.0, size().width());
-    const double h = std::max(1.0, size().height());
-    return QPointF(m_range.width() / w, m_range.height() / h);
+    // Curves stay outside the item tree (see addItem), so the box deletes them itself; the other items
+    // go with the box's children.
+    for (PlotCurveItem *curve : curves)
+        delete curve;
 }
 
 // ---- range ----
 
-ViewRange ViewBox::_lockAspect(ViewRange r) const {
-    const double w = size().width();
-    const double h = size().height();
-    if (!m_aspectLocked || w <= 0 || h <= 0)
-        return r;
-    // Widen whichever axis is too narrow so that one x unit spans ratio times one y unit's pixels.
-    const double ux = r.width() / w;
-    const double uy = r.height() / h;
-    const double wantUy = ux * m_aspectRatio;
-    if (uy < wantUy) {
-        const double c = (r.yMin + r.yMax) / 2, half = wantUy * h / 2;
-        r.yMin = c - half;
-        r.yMax = c + half;
-    } else {
-        const double c = (r.xMin + r.xMax) / 2, half = uy / m_aspectRatio * w / 2;
-        r.xMin = c - half;
-        r.xMax = c + half;
-    }
-    return r;
-}
-
-void ViewBox::_applyRange(ViewRange r) {
-    if (!validSpan(r.xMin, r.xMax)) {
-        r.xMin = m_range.xMin;
-        r.xMax = m_range.xMax;
-    }
-    if (!validSpan(r.yMin, r.yMax)) {
-        r.yMin = m_range.yMin;
-        r.yMax = m_range.yMax;
-    }
-    r = _lockAspect(r);
-    const bool xChanged = r.xMin != m_range.xMin || r.xMax != m_range.xMax;
-    const bool yChanged = r.yMin != m_range.yMin || r.yMax != m_range.yMax;
-    if (!xChanged && !yChanged)
-        return;
-    m_range = r;
-    for (ViewItem *viewItem : m_viewItems)
-        viewItem->viewChanged();
+void ViewBox::_viewChanged() {
+    m_viewItems.forEach([](ViewItem *viewItem) { viewItem->viewChanged(); });
     m_layer->update();
     update();
+}
+
+void ViewBox::_applyRange(const ViewRange &requested) {
+    bool xChanged = false, yChanged = false;
+    if (!m_transform.setRange(m_transform.constrained(requested), &xChanged, &yChanged))
+        return;
+    _viewChanged();
     if (xChanged)
         emit xRangeChanged();
     if (yChanged)
@@ -161,56 +95,54 @@ void ViewBox::_applyRange(ViewRange r) {
     emit rangeChanged();
 }
 
-static void padRange(double &lo, double &hi, double padding) {
-    double span = hi - lo;
-    if (span <= 0) {
-        const double half = lo == 0 ? 0.5 : std::abs(lo) * 0.05;
-        lo -= half;
-        hi += half;
-        span = hi - lo;
-    }
-    lo -= span * padding;
-    hi += span * padding;
+// Applies the current range again after a change of size or aspect lock, with notifications even when
+// the constrained range comes out the same.
+void ViewBox::_reapplyRange() {
+    const ViewRange r = m_transform.range();
+    ViewRange stale = r;
+    stale.xMax += 1;
+    m_transform.setRange(stale);
+    _applyRange(r);
 }
 
 void ViewBox::setRange(const ViewRange &range, double padding, bool disableAutoRange) {
     ViewRange r = range;
-    padRange(r.xMin, r.xMax, padding);
-    padRange(r.yMin, r.yMax, padding);
+    ViewTransform::pad(r.xMin, r.xMax, padding);
+    ViewTransform::pad(r.yMin, r.yMax, padding);
     if (disableAutoRange) {
-        m_autoX = false;
-        m_autoY = false;
+        m_auto.setXEnabled(false);
+        m_auto.setYEnabled(false);
     }
     _applyRange(r);
 }
 
 void ViewBox::setXRange(double min, double max, double padding, bool disableAutoRange) {
-    ViewRange r = m_range;
+    ViewRange r = viewRange();
     r.xMin = std::min(min, max);
     r.xMax = std::max(min, max);
-    padRange(r.xMin, r.xMax, padding);
+    ViewTransform::pad(r.xMin, r.xMax, padding);
     if (disableAutoRange)
-        m_autoX = false;
+        m_auto.setXEnabled(false);
     _applyRange(r);
 }
 
 void ViewBox::setYRange(double min, double max, double padding, bool disableAutoRange) {
-    ViewRange r = m_range;
+    ViewRange r = viewRange();
     r.yMin = std::min(min, max);
     r.yMax = std::max(min, max);
-    padRange(r.yMin, r.yMax, padding);
+    ViewTransform::pad(r.yMin, r.yMax, padding);
     if (disableAutoRange)
-        m_autoY = false;
+        m_auto.setYEnabled(false);
     _applyRange(r);
 }
 
 void ViewBox::enableAutoRange(Axis axis, bool enable) {
     if (axis & XAxis)
-        m_autoX = enable;
+        m_auto.setXEnabled(enable);
     if (axis & YAxis)
-        m_autoY = enable;
+        m_auto.setYEnabled(enable);
     if (enable) {
-        m_autoDirty = true;
+        m_auto.markDirty();
         _updateAutoRange();
     }
 }
@@ -218,83 +150,52 @@ void ViewBox::enableAutoRange(Axis axis, bool enable) {
 bool ViewBox::isAutoRangeEnabled(Axis axis) const {
     bool on = true;
     if (axis & XAxis)
-        on = on && m_autoX;
+        on = on && m_auto.xEnabled();
     if (axis & YAxis)
-        on = on && m_autoY;
+        on = on && m_auto.yEnabled();
     return on;
 }
 
 DataRange ViewBox::childrenBounds() const {
     DataRange bounds;
-    for (ViewItem *viewItem : m_viewItems) {
-        if (viewItem->ignoresBounds() || !viewItem->isVisible())
-            continue;
-        if (auto b = viewItem->dataBounds())
+    auto include = [&bounds](const ViewItem *item) {
+        if (item->ignoresBounds() || !item->isVisible())
+            return;
+        if (auto b = item->dataBounds())
             bounds.unite(*b);
-    }
-    for (PlotCurveItem *curve : m_curves) {
-        if (curve->ignoresBounds() || !curve->isVisibleTo(m_curveHolder))
-            continue;
-        if (auto b = curve->dataBounds())
-            bounds.unite(*b);
-    }
+    };
+    m_viewItems.forEach(include);
+    m_curves.forEach(include);
     return bounds;
 }
 
 void ViewBox::autoRange(double padding) {
     const DataRange b = childrenBounds();
-    ViewRange r = m_range;
+    ViewRange r = viewRange();
     if (b.hasX()) {
         r.xMin = b.xMin;
         r.xMax = b.xMax;
-        padRange(r.xMin, r.xMax, padding);
+        ViewTransform::pad(r.xMin, r.xMax, padding);
     }
     if (b.hasY()) {
         r.yMin = b.yMin;
         r.yMax = b.yMax;
-        padRange(r.yMin, r.yMax, padding);
+        ViewTransform::pad(r.yMin, r.yMax, padding);
     }
     _applyRange(r);
-}
-
-// Keeps the current side if it lies between the padded data and the padded data plus headroom;
-// otherwise moves it: past the data by the headroom when the data outgrew it, to the padded data when
-// the view had become too loose. The range thus stands still while data grows within the headroom.
-static double autoSide(double current, double need, double loose, bool low) {
-    if (low) {
-        if (current <= need && current >= loose)
-            return current;
-        return current > need ? loose : need;
-    }
-    if (current >= need && current <= loose)
-        return current;
-    return current < need ? loose : need;
 }
 
 void ViewBox::_updateAutoRange() {
-    m_autoDirty = false;
-    if (!m_autoX && !m_autoY)
+    if (!m_auto.anyEnabled()) {
+        m_auto.fit(viewRange(), DataRange());
         return;
-    const DataRange b = childrenBounds();
-    ViewRange r = m_range;
-    auto fit = [](double lo, double hi, double &curLo, double &curHi) {
-        double needLo = lo, needHi = hi;
-        padRange(needLo, needHi, DEFAULT_PADDING);
-        const double span = needHi - needLo;
-        const double looseLo = needLo - span * AUTO_RANGE_HEADROOM;
-        const double looseHi = needHi + span * AUTO_RANGE_HEADROOM;
-        curLo = autoSide(curLo, needLo, looseLo, true);
-        curHi = autoSide(curHi, needHi, looseHi, false);
-    };
-    if (m_autoX && b.hasX())
-        fit(b.xMin, b.xMax, r.xMin, r.xMax);
-    if (m_autoY && b.hasY())
-        fit(b.yMin, b.yMax, r.yMin, r.yMax);
-    _applyRange(r);
+    }
+    const DataRange b = m_auto.bounds([this] { return childrenBounds(); });
+    _applyRange(m_auto.fit(viewRange(), b));
 }
 
 void ViewBox::translateBy(double dx, double dy) {
-    ViewRange r = m_range;
+    ViewRange r = viewRange();
     r.xMin += dx;
     r.xMax += dx;
     r.yMin += dy;
@@ -303,7 +204,7 @@ void ViewBox::translateBy(double dx, double dy) {
 }
 
 void ViewBox::scaleBy(double sx, double sy, QPointF centre) {
-    ViewRange r = m_range;
+    ViewRange r = viewRange();
     r.xMin = centre.x() + (r.xMin - centre.x()) * sx;
     r.xMax = centre.x() + (r.xMax - centre.x()) * sx;
     r.yMin = centre.y() + (r.yMin - centre.y()) * sy;
@@ -312,23 +213,16 @@ void ViewBox::scaleBy(double sx, double sy, QPointF centre) {
 }
 
 void ViewBox::setAspectLocked(bool locked, double ratio) {
-    m_aspectLocked = locked;
-    m_aspectRatio = ratio > 0 ? ratio : 1.0;
-    if (locked) {
-        const ViewRange r = m_range;
-        m_range.xMax += 1;  // force re-application
-        _applyRange(r);
-    }
+    m_transform.setAspectLock(locked, ratio);
+    if (locked)
+        _reapplyRange();
 }
 
 void ViewBox::invertY(bool invert) {
-    if (m_invertY == invert)
+    if (m_transform.yInverted() == invert)
         return;
-    m_invertY = invert;
-    for (ViewItem *viewItem : m_viewItems)
-        viewItem->viewChanged();
-    m_layer->update();
-    update();
+    m_transform.setYInverted(invert);
+    _viewChanged();
     emit yRangeChanged();
     emit rangeChanged();
 }
@@ -368,77 +262,109 @@ void ViewBox::_syncXFrom(ViewBox *source) {
 // ---- items ----
 
 bool ViewBox::isCurveShown(const PlotCurveItem *curve) const {
-    return curve->isVisibleTo(m_curveHolder);
+    return curve->isVisible();
 }
 
 bool ViewBox::isItemShown(const QGraphicsItem *item) const {
-    if (item->parentItem() == m_curveHolder)
-        return item->isVisibleTo(m_curveHolder);
     return item->isVisible();
 }
 
 void ViewBox::addItem(QGraphicsItem *item, bool ignoreBounds) {
-    if (!item || std::find(m_items.begin(), m_items.end(), item) != m_items.end())
+    if (!item || m_items.contains(item))
         return;
+    auto *viewItem = dynamic_cast<ViewItem *>(item);
+    if (viewItem && viewItem->viewBox())
+        viewItem->viewBox()->removeItem(item);
     auto *curve = dynamic_cast<PlotCurveItem *>(item);
-    item->setParentItem(curve ? m_curveHolder : static_cast<QGraphicsItem *>(this));
-    m_items.push_back(item);
-    if (auto *viewItem = dynamic_cast<ViewItem *>(item)) {
-        viewItem->m_viewBox = this;
+    if (curve) {
+        // Curves are drawn by the layer, not by the scene. Kept out of the item tree, they cost the
+        // scene nothing on repaints and leave in O(1), where a child leaves its parent by a search.
+        if (item->parentItem())
+            item->setParentItem(nullptr);
+        if (item->scene())
+            item->scene()->removeItem(item);
+    } else {
+        item->setParentItem(this);
+    }
+    m_items.insert(item);
+    if (viewItem) {
+        viewItem->m_host = this;
         viewItem->m_ignoreBounds = ignoreBounds;
         viewItem->viewChanged();
+        if (!curve)
+            m_viewItems.insert(viewItem);
     }
-    if (auto *viewItem = dynamic_cast<ViewItem *>(item); viewItem && !curve)
-        m_viewItems.push_back(viewItem);
     if (curve) {
-        m_curves.push_back(curve);
-        _curveStructureChanged();
+        m_curves.insert(curve);
+        curveStructureChanged();
     }
     if (!ignoreBounds) {
-        m_autoDirty = true;
+        m_auto.markDirty();
         _scheduleUpdate();
     }
 }
 
-void ViewBox::_forgetItem(QGraphicsItem *item) {
-    auto it = std::find(m_items.begin(), m_items.end(), item);
-    if (it == m_items.end())
+void ViewBox::forgetItem(QGraphicsItem *item) {
+    if (!m_items.erase(item))
         return;
-    m_items.erase(it);
-    m_viewItems.erase(std::remove(m_viewItems.begin(), m_viewItems.end(), item), m_viewItems.end());
-    auto ct = std::find(m_curves.begin(), m_curves.end(), item);
-    if (ct != m_curves.end()) {
-        m_curves.erase(ct);
+    m_viewItems.erase(item);
+    if (m_curves.erase(item))
         ++m_curveEpoch;
-    }
-    m_autoDirty = true;
+    m_auto.markDirty();
     m_pendingFull = true;
     _scheduleUpdate();
 }
 
-void ViewBox::removeItem(QGraphicsItem *item) {
-    if (std::find(m_items.begin(), m_items.end(), item) == m_items.end())
-        return;
-    _forgetItem(item);
+void ViewBox::_detach(QGraphicsItem *item) {
     if (auto *viewItem = dynamic_cast<ViewItem *>(item))
-        viewItem->m_viewBox = nullptr;
-    item->setParentItem(nullptr);
+        viewItem->m_host = nullptr;
+    if (item->parentItem() == this)
+        item->setParentItem(nullptr);
     if (item->scene())
         item->scene()->removeItem(item);
+}
+
+void ViewBox::removeItem(QGraphicsItem *item) {
+    if (!item || !m_items.contains(item))
+        return;
+    forgetItem(item);
+    _detach(item);
     m_layer->update();
+}
+
+void ViewBox::removeItems(const std::vector<QGraphicsItem *> &items) {
+    for (QGraphicsItem *item : items) {
+        if (!item || !m_items.contains(item))
+            continue;
+        forgetItem(item);
+        _detach(item);
+    }
+    m_layer->update();
+}
+
+std::size_t ViewBox::deleteCurvesOf(const SeriesData *series) {
+    std::vector<PlotCurveItem *> doomed;
+    m_curves.forEach([&](PlotCurveItem *curve) {
+        if (curve->series().get() == series)
+            doomed.push_back(curve);
+    });
+    for (PlotCurveItem *curve : doomed)
+        delete curve;  // leaves through forgetItem
+    m_layer->update();
+    return doomed.size();
 }
 
 void ViewBox::itemBoundsChanged(ViewItem *item) {
     if (item && item->ignoresBounds())
         return;
-    m_autoDirty = true;
+    m_auto.markDirty();
     m_pendingFull = true;
     _scheduleUpdate();
 }
 
-void ViewBox::_curveDataAppended(PlotCurveItem *curve) {
+void ViewBox::curveDataAppended(PlotCurveItem *curve) {
     if (!curve->ignoresBounds())
-        m_autoDirty = true;
+        m_auto.markDirty();
     // Only the stretch from the previous last point to the new one changes on screen (unless the
     // range moves, which repaints everything anyway).
     const std::size_t end = curve->sliceEnd();
@@ -458,10 +384,14 @@ void ViewBox::_curveDataAppended(PlotCurveItem *curve) {
     _scheduleUpdate();
 }
 
-void ViewBox::_curveStructureChanged() {
+void ViewBox::curveStructureChanged() {
     ++m_curveEpoch;
     m_pendingFull = true;
     _scheduleUpdate();
+}
+
+void ViewBox::visitCurves(const std::function<void(PlotCurveItem *)> &visit) const {
+    m_curves.forEach(visit);
 }
 
 void ViewBox::_scheduleUpdate() {
@@ -471,7 +401,7 @@ void ViewBox::_scheduleUpdate() {
 
 void ViewBox::flushPendingUpdates() {
     m_updateTimer.stop();
-    if (m_autoDirty)
+    if (m_auto.isDirty())
         _updateAutoRange();
     if (m_pendingFull)
         m_layer->update();
@@ -491,182 +421,76 @@ void ViewBox::setCurveCaching(bool enabled) {
     m_layer->setCaching(enabled);
 }
 
-void ViewBox::registerGridAxis(AxisItem *axis) {
-    if (std::find(m_gridAxes.begin(), m_gridAxes.end(), axis) == m_gridAxes.end())
-        m_gridAxes.push_back(axis);
+void ViewBox::registerGridAxis(const GridPainter *grid) {
+    if (std::find(m_grids.begin(), m_grids.end(), grid) == m_grids.end())
+        m_grids.push_back(grid);
     update();
 }
 
-void ViewBox::unregisterGridAxis(AxisItem *axis) {
-    m_gridAxes.erase(std::remove(m_gridAxes.begin(), m_gridAxes.end(), axis), m_gridAxes.end());
+void ViewBox::unregisterGridAxis(const GridPainter *grid) {
+    m_grids.erase(std::remove(m_grids.begin(), m_grids.end(), grid), m_grids.end());
     update();
 }
 
 // ---- painting ----
 
 void ViewBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
-    const QRectF r = rect();
     if (m_background.isValid() && m_background.alpha() > 0)
-        painter->fillRect(r, m_background);
-    for (AxisItem *axis : m_gridAxes)
-        axis->paintGrid(painter, this);
+        painter->fillRect(rect(), m_background);
+    for (const GridPainter *grid : m_grids)
+        grid->paintGrid(painter, m_transform);
 }
 
 void ViewBox::resizeEvent(QGraphicsSceneResizeEvent *event) {
     QGraphicsWidget::resizeEvent(event);
+    m_transform.setSize(size());
     m_layer->setSize(size());
     static_cast<FrameItem *>(m_frame)->geometryChanged();
-    if (m_aspectLocked) {
-        const ViewRange r = m_range;
-        m_range.xMax += 1;  // force re-application with the new size
-        _applyRange(r);
-    }
-    for (ViewItem *viewItem : m_viewItems)
-        viewItem->viewChanged();
+    if (m_transform.aspectLocked())
+        _reapplyRange();
+    m_viewItems.forEach([](ViewItem *viewItem) { viewItem->viewChanged(); });
     emit resized();
 }
 
 // ---- mouse ----
 
 void ViewBox::setMouseEnabled(bool x, bool y) {
-    m_mouseX = x;
-    m_mouseY = y;
+    m_mouse->setMouseEnabled(x, y);
 }
 
 void ViewBox::setMouseMode(MouseMode mode) {
     m_mouseMode = mode;
-    if (m_panAction)
-        (mode == PanMode ? m_panAction : m_rectAction)->setChecked(true);
+    m_mouse->setRectangleMode(mode == RectMode);
+    m_menu->showMouseMode(mode == RectMode);
+}
+
+QMenu *ViewBox::menu() const {
+    return m_menu->menu();
 }
 
 void ViewBox::mousePressEvent(QGraphicsSceneMouseEvent *event) {
-    const Qt::MouseButton b = event->button();
-    if (b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton) {
+    if (m_mouse->press(event))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
-    m_dragButton = b;
-    m_dragging = false;
-    m_pressPixel = event->pos();
-    m_lastPixel = event->pos();
-    m_pressScreen = event->screenPos();
 }
 
 void ViewBox::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
-    if (m_dragButton == Qt::NoButton)
-        return;
-    const QPointF p = event->pos();
-    if (!m_dragging) {
-        if ((p - m_pressPixel).manhattanLength() < QApplication::startDragDistance())
-            return;
-        m_dragging = true;
-    }
-    const QPointF delta = p - m_lastPixel;
-    m_lastPixel = p;
-    const QPointF unit = viewPixelSize();
-    const bool pan =
-        m_dragButton == Qt::MiddleButton || (m_dragButton == Qt::LeftButton && m_mouseMode == PanMode);
-    if (pan) {
-        const double dx = m_mouseX ? -delta.x() * unit.x() : 0.0;
-        const double dy = m_mouseY ? (m_invertY ? -delta.y() : delta.y()) * unit.y() : 0.0;
-        if (m_mouseX)
-            m_autoX = false;
-        if (m_mouseY)
-            m_autoY = false;
-        translateBy(dx, dy);
-    } else if (m_dragButton == Qt::LeftButton) {
-        m_rubberBand->setRect(QRectF(m_pressPixel, p).normalized());
-        m_rubberBand->show();
-    } else if (m_dragButton == Qt::RightButton) {
-        // Dragging right or up zooms in about the press point.
-        const double sx = m_mouseX ? std::exp(-delta.x() * 0.01) : 1.0;
-        const double sy = m_mouseY ? std::exp(delta.y() * 0.01) : 1.0;
-        if (m_mouseX)
-            m_autoX = false;
-        if (m_mouseY)
-            m_autoY = false;
-        scaleBy(sx, sy, mapPixelToView(m_pressPixel));
-    }
+    m_mouse->move(event);
 }
 
 void ViewBox::mouseReleaseEvent(QGraphicsSceneMouseEvent *event) {
-    if (event->button() != m_dragButton)
-        return;
-    const bool dragged = m_dragging;
-    const Qt::MouseButton b = m_dragButton;
-    m_dragButton = Qt::NoButton;
-    m_dragging = false;
-    if (m_rubberBand->isVisible()) {
-        m_rubberBand->hide();
-        const QRectF px = m_rubberBand->rect();
-        if (px.width() > 1 && px.height() > 1) {
-            const QPointF a = mapPixelToView(px.topLeft());
-            const QPointF c = mapPixelToView(px.bottomRight());
-            ViewRange r = m_range;
-            if (m_mouseX) {
-                r.xMin = std::min(a.x(), c.x());
-                r.xMax = std::max(a.x(), c.x());
-                m_autoX = false;
-            }
-            if (m_mouseY) {
-                r.yMin = std::min(a.y(), c.y());
-                r.yMax = std::max(a.y(), c.y());
-                m_autoY = false;
-            }
-            _applyRange(r);
-        }
+    if (m_mouse->release(event) && m_menuEnabled) {
+        m_menu->popup(event->screenPos());
+        emit menuShown(m_menu->menu());
     }
-    if (b == Qt::RightButton && !dragged && m_menuEnabled)
-        _showMenu(event->screenPos());
 }
 
 void ViewBox::wheelEvent(QGraphicsSceneWheelEvent *event) {
-    if (event->orientation() != Qt::Vertical) {
+    if (m_mouse->wheel(event))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    const double s = std::pow(1.0015, -event->delta());
-    if (m_mouseX)
-        m_autoX = false;
-    if (m_mouseY)
-        m_autoY = false;
-    scaleBy(m_mouseX ? s : 1.0, m_mouseY ? s : 1.0, mapPixelToView(event->pos()));
-    event->accept();
-}
-
-// ---- menu ----
-
-void ViewBox::_buildMenu() {
-    m_menu = std::make_unique<QMenu>();
-    m_menu->setTitle(tr("View Box options"));
-    QAction *all = m_menu->addAction(tr("View All"));
-    connect(all, &QAction::triggered, this, [this] { autoRange(); });
-    m_autoXAction = m_menu->addAction(tr("Auto-range X"));
-    m_autoXAction->setCheckable(true);
-    connect(m_autoXAction, &QAction::toggled, this, [this](bool on) { enableAutoRange(XAxis, on); });
-    m_autoYAction = m_menu->addAction(tr("Auto-range Y"));
-    m_autoYAction->setCheckable(true);
-    connect(m_autoYAction, &QAction::toggled, this, [this](bool on) { enableAutoRange(YAxis, on); });
-    QMenu *mode = m_menu->addMenu(tr("Mouse Mode"));
-    auto *group = new QActionGroup(mode);
-    m_panAction = mode->addAction(tr("Pan"));
-    m_rectAction = mode->addAction(tr("Zoom to rectangle"));
-    for (QAction *a : {m_panAction, m_rectAction}) {
-        a->setCheckable(true);
-        group->addAction(a);
-    }
-    m_panAction->setChecked(true);
-    connect(m_panAction, &QAction::triggered, this, [this] { setMouseMode(PanMode); });
-    connect(m_rectAction, &QAction::triggered, this, [this] { setMouseMode(RectMode); });
-}
-
-void ViewBox::_showMenu(QPoint screenPos) {
-    const QSignalBlocker bx(m_autoXAction), by(m_autoYAction);
-    m_autoXAction->setChecked(m_autoX);
-    m_autoYAction->setChecked(m_autoY);
-    m_menu->popup(screenPos);
-    emit menuShown(m_menu.get());
 }
 
 }  // namespace PlotKit

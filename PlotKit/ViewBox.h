@@ -7,38 +7,42 @@
 #include <memory>
 #include <vector>
 
+#include "PlotKit/AutoRanger.h"
 #include "PlotKit/DataRange.h"
+#include "PlotKit/OrderedItemSet.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 class QMenu;
-class QAction;
-class QGraphicsRectItem;
 
 namespace PlotKit {
 
-class AxisItem;
 class CurveLayer;
+class GridPainter;
+class PanZoomController;
 class PlotCurveItem;
+class SeriesData;
+class ViewBoxMenu;
 class ViewItem;
 
-// The data area: maps between data and scene coordinates in double precision, ranges its axes
-// automatically until the user pans or zooms them, and lets the mouse pan (left drag), zoom (wheel about
-// the pointer, right drag) or zoom to a drawn rectangle.
-class ViewBox : public QGraphicsWidget {
+// The data area. It composes the pieces that do the work: the transform (range and mapping), the
+// automatic ranger, the mouse controller and the menu, plus one layer that draws all its curves.
+// Items reach it through ViewHost.
+class ViewBox : public QGraphicsWidget, private ViewHost {
     Q_OBJECT
   public:
     enum Axis { XAxis = 1, YAxis = 2, XYAxes = 3 };
     enum MouseMode { PanMode, RectMode };
 
-    static constexpr double DEFAULT_PADDING = 0.02;
-    // How far beyond the padded data an automatic range may reach before it is tightened again, as a
-    // fraction of the data span; it lets the range stand still while a recording grows.
-    static constexpr double AUTO_RANGE_HEADROOM = 0.05;
+    static constexpr double DEFAULT_PADDING = AutoRanger::DEFAULT_PADDING;
+    static constexpr double AUTO_RANGE_HEADROOM = AutoRanger::HEADROOM;
 
     explicit ViewBox(QGraphicsItem *parent = nullptr, bool enableMenu = true);
     ~ViewBox() override;
 
     // Range.
-    ViewRange viewRange() const { return m_range; }
+    ViewRange viewRange() const { return m_transform.range(); }
+    const ViewTransform &viewTransform() const override { return m_transform; }
     void setRange(const ViewRange &range, double padding = 0.0, bool disableAutoRange = true);
     void setXRange(double min, double max, double padding = 0.0, bool disableAutoRange = true);
     void setYRange(double min, double max, double padding = 0.0, bool disableAutoRange = true);
@@ -54,9 +58,9 @@ class ViewBox : public QGraphicsWidget {
     void scaleBy(double sx, double sy, QPointF centre);
 
     void setAspectLocked(bool locked, double ratio = 1.0);
-    bool isAspectLocked() const { return m_aspectLocked; }
+    bool isAspectLocked() const { return m_transform.aspectLocked(); }
     void invertY(bool invert = true);
-    bool yInverted() const { return m_invertY; }
+    bool yInverted() const { return m_transform.yInverted(); }
 
     void setBorder(const QPen &pen);
     QPen border() const { return m_border; }
@@ -68,22 +72,29 @@ class ViewBox : public QGraphicsWidget {
     ViewBox *xLink() const { return m_xLink; }
 
     // Mapping: data <-> local pixels <-> scene.
-    QPointF mapViewToPixel(QPointF data) const;
-    QPointF mapPixelToView(QPointF pixel) const;
+    QPointF mapViewToPixel(QPointF data) const { return m_transform.mapViewToPixel(data); }
+    QPointF mapPixelToView(QPointF pixel) const { return m_transform.mapPixelToView(pixel); }
     QPointF mapViewToScene(QPointF data) const { return mapToScene(mapViewToPixel(data)); }
-    QPointF mapSceneToView(QPointF scene) const { return mapPixelToView(mapFromScene(scene)); }
-    double xToPixel(double x) const;
-    double yToPixel(double y) const;
+    QPointF mapSceneToView(QPointF scene) const override { return mapPixelToView(mapFromScene(scene)); }
+    double xToPixel(double x) const { return m_transform.xToPixel(x); }
+    double yToPixel(double y) const { return m_transform.yToPixel(y); }
     // The view box's rectangle in scene coordinates.
     QRectF sceneRectangle() const { return mapRectToScene(rect()); }
     // Data units per pixel along x and y.
-    QPointF viewPixelSize() const;
+    QPointF viewPixelSize() const { return m_transform.viewPixelSize(); }
 
-    // Items (kept in the order added); the view box becomes their parent.
+    // Items, kept in the order added; adding and removing cost O(1). The view box owns what it holds.
     void addItem(QGraphicsItem *item, bool ignoreBounds = false);
+    // Hands the item back to the caller.
     void removeItem(QGraphicsItem *item);
-    const std::vector<QGraphicsItem *> &addedItems() const { return m_items; }
-    // Whether an added item is shown (curves live under a hidden holder; their own flag counts).
+    // Removes many at once with one update; the caller owns them afterwards.
+    void removeItems(const std::vector<QGraphicsItem *> &items);
+    // Deletes every curve that shows a slice of series (everything a recording owns); returns how many.
+    std::size_t deleteCurvesOf(const SeriesData *series);
+    std::vector<QGraphicsItem *> addedItems() const { return m_items.toVector(); }
+    std::size_t itemCount() const { return m_items.size(); }
+    bool containsItem(const QGraphicsItem *item) const { return m_items.contains(item); }
+    // Whether an added item is shown.
     bool isItemShown(const QGraphicsItem *item) const;
     bool isCurveShown(const PlotCurveItem *curve) const;
 
@@ -93,15 +104,15 @@ class ViewBox : public QGraphicsWidget {
     MouseMode mouseMode() const { return m_mouseMode; }
     void setMenuEnabled(bool enabled) { m_menuEnabled = enabled; }
     bool menuEnabled() const { return m_menuEnabled; }
-    QMenu *menu() const { return m_menu.get(); }
+    QMenu *menu() const;
 
     // Grid lines come from the axes' ticks; the view box draws them under its items.
-    void registerGridAxis(AxisItem *axis);
-    void unregisterGridAxis(AxisItem *axis);
+    void registerGridAxis(const GridPainter *grid);
+    void unregisterGridAxis(const GridPainter *grid);
 
     // Draw every point instead of per-column extremes (a reference for checks, far slower).
     void setCurveDecimation(bool enabled);
-    bool curveDecimation() const { return m_decimation; }
+    bool curveDecimation() const override { return m_decimation; }
     // Keeps the drawing of curves that do not change in an image between repaints.
     void setCurveCaching(bool enabled);
 
@@ -109,14 +120,7 @@ class ViewBox : public QGraphicsWidget {
     void flushPendingUpdates();
 
     // For items: their bounds may have changed.
-    void itemBoundsChanged(ViewItem *item);
-
-    // For the toolkit's items (not for callers).
-    void _curveDataAppended(PlotCurveItem *curve);
-    void _curveStructureChanged();
-    void _forgetItem(QGraphicsItem *item);
-    quint64 _curveEpoch() const { return m_curveEpoch; }
-    const std::vector<PlotCurveItem *> &_curves() const { return m_curves; }
+    void itemBoundsChanged(ViewItem *item) override;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
@@ -135,53 +139,45 @@ class ViewBox : public QGraphicsWidget {
     void wheelEvent(QGraphicsSceneWheelEvent *event) override;
 
   private:
-    void _applyRange(ViewRange range);
-    ViewRange _lockAspect(ViewRange range) const;
+    // ViewHost
+    ViewBox *box() override { return this; }
+    void curveDataAppended(PlotCurveItem *curve) override;
+    void curveStructureChanged() override;
+    void forgetItem(QGraphicsItem *item) override;
+    void visitCurves(const std::function<void(PlotCurveItem *)> &visit) const override;
+    bool hasCurves() const override { return !m_curves.empty(); }
+    quint64 curveEpoch() const override { return m_curveEpoch; }
+
+    void _applyRange(const ViewRange &range);
+    void _reapplyRange();
+    void _viewChanged();
     void _updateAutoRange();
     void _scheduleUpdate();
-    void _buildMenu();
-    void _showMenu(QPoint screenPos);
     void _syncXFrom(ViewBox *source);
+    void _detach(QGraphicsItem *item);
 
-    ViewRange m_range;
-    bool m_autoX = true;
-    bool m_autoY = true;
-    bool m_autoDirty = true;
-    bool m_aspectLocked = false;
-    double m_aspectRatio = 1.0;
-    bool m_invertY = false;
+    ViewTransform m_transform;
+    AutoRanger m_auto;
     QPen m_border = QPen(Qt::NoPen);
     QColor m_background;
     QPointer<ViewBox> m_xLink;
     bool m_linking = false;
-    std::vector<QGraphicsItem *> m_items;
-    std::vector<PlotCurveItem *> m_curves;
-    std::vector<ViewItem *> m_viewItems;  // added items other than curves
-    std::vector<AxisItem *> m_gridAxes;
+    OrderedItemSet<QGraphicsItem> m_items;
+    OrderedItemSet<PlotCurveItem, const QGraphicsItem *> m_curves;
+    OrderedItemSet<ViewItem, const QGraphicsItem *> m_viewItems;  // added items other than curves
+    std::vector<const GridPainter *> m_grids;
     CurveLayer *m_layer = nullptr;
     QGraphicsItem *m_frame = nullptr;
-    QGraphicsItem *m_curveHolder = nullptr;
-    QGraphicsRectItem *m_rubberBand = nullptr;
     quint64 m_curveEpoch = 0;
     bool m_pendingFull = false;
     QRectF m_pendingDirty;
     bool m_decimation = true;
     QTimer m_updateTimer;
 
-    bool m_mouseX = true;
-    bool m_mouseY = true;
     MouseMode m_mouseMode = PanMode;
     bool m_menuEnabled = true;
-    std::unique_ptr<QMenu> m_menu;
-    QAction *m_autoXAction = nullptr;
-    QAction *m_autoYAction = nullptr;
-    QAction *m_panAction = nullptr;
-    QAction *m_rectAction = nullptr;
-    Qt::MouseButton m_dragButton = Qt::NoButton;
-    bool m_dragging = false;
-    QPointF m_pressPixel;
-    QPointF m_lastPixel;
-    QPoint m_pressScreen;
+    std::unique_ptr<PanZoomController> m_mouse;
+    std::unique_ptr<ViewBoxMenu> m_menu;
 };
 
 }  // namespace PlotKit

@@ -1,14 +1,22 @@
 #include "PlotKit/ViewItem.h"
 
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
 
 namespace PlotKit {
 
 ViewItem::ViewItem(QGraphicsItem *parent) : QGraphicsObject(parent) {}
 
 ViewItem::~ViewItem() {
-    if (m_viewBox)
-        m_viewBox->_forgetItem(this);
+    if (m_host)
+        m_host->forgetItem(this);
+}
+
+ViewBox *ViewItem::viewBox() const {
+    return m_host ? m_host->box() : nullptr;
+}
+
+const ViewTransform *ViewItem::view() const {
+    return m_host ? &m_host->viewTransform() : nullptr;
 }
 
 void ViewItem::viewChanged() {
@@ -17,8 +25,8 @@ void ViewItem::viewChanged() {
 }
 
 void ViewItem::notifyBoundsChanged() {
-    if (m_viewBox)
-        m_viewBox->itemBoundsChanged(this);
+    if (m_host)
+        m_host->itemBoundsChanged(this);
 }
 
 }  // namespace PlotKit

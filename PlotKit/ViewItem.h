@@ -8,6 +8,8 @@
 namespace PlotKit {
 
 class ViewBox;
+class ViewHost;
+class ViewTransform;
 
 // Base of the items drawn in a view box. An item keeps its data in data coordinates and paints in the
 // view box's pixel coordinates through the view box's own double-precision mapping, so it never relies
@@ -18,7 +20,8 @@ class ViewItem : public QGraphicsObject {
     explicit ViewItem(QGraphicsItem *parent = nullptr);
     ~ViewItem() override;
 
-    ViewBox *viewBox() const { return m_viewBox; }
+    // The view box the item was added to, if any.
+    ViewBox *viewBox() const;
 
     // Data extent for automatic ranging; absent for items that must not feed it (fixed pixel size,
     // or added with ignoreBounds).
@@ -29,12 +32,15 @@ class ViewItem : public QGraphicsObject {
     virtual void viewChanged();
 
   protected:
+    ViewHost *host() const { return m_host; }
+    // The box's mapping, or nullptr while the item is in no box.
+    const ViewTransform *view() const;
     // Tell the view box that dataBounds() may have changed (auto-range) and schedule a repaint.
     void notifyBoundsChanged();
 
   private:
     friend class ViewBox;
-    ViewBox *m_viewBox = nullptr;
+    ViewHost *m_host = nullptr;
     bool m_ignoreBounds = false;
 };
 

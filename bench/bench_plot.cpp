@@ -140,6 +140,12 @@ std::unique_ptr<SingleYPlot> makePlot() {
     return plot;
 }
 
+// Removes a recording's segments the way the toolkit offers for it: everything showing its series.
+void clearSegments(SingleYPlot &plot, std::vector<PlotCurveItem *> &segments, const SeriesData *series) {
+    plot.viewBox()->deleteCurvesOf(series);
+    segments.clear();
+}
+
 // Forces the automatic range to be worked out afresh (and with it every curve redrawn), then repaints.
 double timeFullRepaint(SingleYPlot &plot, int round, double *cpuMs = nullptr) {
     ViewBox *vb = plot.viewBox();
@@ -245,6 +251,45 @@ std::vector<double> runOurs(std::size_t points, int repeats) {
     return {median(full), median(update)};
 }
 
+// Clearing a recording of many short status segments (a stage that flips status often), as the live
+// plot does before a program plays: every segment removed, then one repaint of the emptied plot.
+void runClear(std::size_t segmentCount, int repeats) {
+    const QString tag = QStringLiteral("%1k_segments").arg(double(segmentCount) / 1e3);
+    std::vector<double> clear;
+    for (int k = 0; k < repeats; ++k) {
+        auto plot = makePlot();
+        auto series = std::make_shared<SeriesData>();
+        Workload work(7);
+        std::vector<PlotCurveItem *> segments;
+        segments.reserve(segmentCount);
+        for (std::size_t i = 0; i < segmentCount; ++i) {
+            if (!segments.empty())
+                segments.back()->seal();
+            auto *curve = new PlotCurveItem();
+            curve->setPen(statusPen(int(i)));
+            curve->setSeries(series, series->isEmpty() ? 0 : series->size() - 1);
+            plot->addItem(curve);
+            segments.push_back(curve);
+            for (int p = 0; p < 4; ++p) {
+                const auto [t, v] = work.next();
+                series->append(t, v);
+            }
+        }
+        plot->viewBox()->flushPendingUpdates();
+        QApplication::processEvents();
+        plot->viewport()->repaint();
+        QElapsedTimer timer;
+        timer.start();
+        clearSegments(*plot, segments, series.get());
+        plot->viewBox()->flushPendingUpdates();
+        plot->viewport()->repaint();
+        clear.push_back(double(timer.nsecsElapsed()) / 1e6);
+        series->clear();
+    }
+    std::printf("plot_clear_%s %.4g ms\n", qPrintable(tag), median(clear));
+    std::fflush(stdout);
+}
+
 void runReference(std::size_t points, int repeats, const std::vector<double> &ours) {
     const QString tag = QStringLiteral("%1M").arg(double(points) / 1e6);
     auto plot = makePlot();
@@ -339,5 +384,6 @@ int main(int argc, char **argv) {
         if (m <= referenceUpTo)
             runReference(points, std::max(3, repeats / 5), ours);
     }
+    runClear(100000, std::max(3, repeats / 5));
     return 0;
 }

@@ -8,10 +8,16 @@
 #include "util/LoggingFunctions.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcControlThread, "src.models.ControlThread")
 
@@ -41,8 +47,77 @@ QVariantList pairList(const std::pair<double, double> &pair) {
 
 }  // namespace
 
+// Everything the loop works on. run() holds a reference for the whole run, so a runnable deleted by a
+// receiver on the loop's thread leaves the loop with valid state until it has ended.
+class ControlThread::Loop {
+  public:
+    enum class Setting { Enable, Setpoint, Margin, RampTime };
+
+    explicit Loop(std::shared_ptr<PeltierStage> device);
+    ~Loop();
+
+    void run();
+    // The owner is going: stop, and wait unless called from the loop's own thread.
+    void release();
+
+    std::optional<QVariant> queueFunction(Function function, const QVariantList &arguments, bool wait);
+    // Queues the write of one setting; the value is the setting's own (0 or 1 for Enable).
+    void queueWrite(Setting setting, double value);
+    bool isEnabled();
+    void playSetpoints(const std::vector<Setpoint> &setpoints, double start_time);
+    void iterateSetpoints();
+    void finishSetpoints();
+    void setPause() { m_pause = true; }
+    void setStop();
+    bool isStopSet() const { return m_stop.load(); }
+    bool isPauseSet() const { return m_pause.load(); }
+    std::vector<Setpoint> scheduledSetpoints() const;
+    std::optional<double> playStartTime() const;
+
+    std::unique_ptr<ControlSignals> m_signals;
+    std::shared_ptr<PeltierStage> m_device;
+
+  private:
+    struct Waiter;
+    struct Request {
+        Function function;
+        QVariantList arguments;
+        std::shared_ptr<Waiter> waiter;
+    };
+
+    void runLoop();
+    void pass();
+    void _runNextFunction();
+    void _writeSetting(Setting setting, double value);
+    static QString settingName(Setting setting);
+    std::optional<QVariant> _getDeviceAttribute(const QString &attribute);
+    bool queueEmpty() const;
+    bool scheduleEmpty() const;
+    void finishExhaustedProgram();
+    // Sorts the error being handled into connection and reply failures and emits its signal.
+    void emitFailure();
+    // Closes the queue for good and releases every caller still waiting.
+    void endQueue();
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pause{false};
+
+    mutable QMutex m_queueMutex;
+    std::deque<Request> m_functionQueue;
+    bool m_queueEnded = false;
+
+    mutable QMutex m_scheduleMutex;
+    std::deque<Setpoint> m_scheduledSetpoints;
+    std::optional<double> m_playStartTime;
+
+    std::mutex m_runMutex;
+    std::condition_variable m_runDone;
+    bool m_running = false;
+    std::thread::id m_runThread;
+};
+
 // One-shot release of a caller blocked in queueFunction.
-struct ControlThread::Waiter {
+struct ControlThread::Loop::Waiter {
     std::mutex mutex;
     std::condition_variable condition;
     bool released = false;
@@ -67,20 +142,35 @@ struct ControlThread::Waiter {
 };
 
 ControlThread::ControlThread(std::shared_ptr<PeltierStage> device)
-    : m_signals(std::make_unique<ControlSignals>()), m_device(std::move(device)) {
+    : m_loop(std::make_shared<Loop>(std::move(device))) {
     setAutoDelete(false);
-    log_initialisation(
-        lcControlThread(), QStringLiteral("ControlThread"),
-        {{QStringLiteral("device"), m_device ? m_device->toString() : QStringLiteral("None")}});
+    log_initialisation(lcControlThread(), QStringLiteral("ControlThread"),
+                       {{QStringLiteral("device"),
+                         m_loop->m_device ? m_loop->m_device->toString() : QStringLiteral("None")}});
 }
 
 ControlThread::~ControlThread() {
+    m_loop->release();
+}
+
+ControlThread::Loop::Loop(std::shared_ptr<PeltierStage> device)
+    : m_signals(std::make_unique<ControlSignals>()), m_device(std::move(device)) {}
+
+ControlThread::Loop::~Loop() {
+    // The last reference may be dropped on the loop's thread (the runnable was deleted during the run);
+    // the signal set belongs to its own thread and is deleted there.
+    if (m_signals && m_signals->thread() != QThread::currentThread())
+        m_signals.release()->deleteLater();
+}
+
+void ControlThread::Loop::release() {
     std::unique_lock lock(m_runMutex);
-    // Deleted from the loop's own thread (a direct receiver of its last signal): nothing to wait for.
-    if (m_running && m_runThread != std::this_thread::get_id()) {
-        m_stop = true;
+    if (!m_running)
+        return;
+    // Nobody could stop the loop once its owner is gone.
+    m_stop = true;
+    if (m_runThread != std::this_thread::get_id())
         m_runDone.wait(lock, [this] { return !m_running; });
-    }
 }
 
 double ControlThread::wallClockSeconds() {
@@ -89,19 +179,25 @@ double ControlThread::wallClockSeconds() {
 }
 
 void ControlThread::run() {
+    // A receiver on this thread may delete the runnable while the loop emits; the loop keeps its state.
+    const std::shared_ptr<Loop> loop = m_loop;
+    loop->run();
+}
+
+void ControlThread::Loop::run() {
     {
         std::lock_guard lock(m_runMutex);
         m_running = true;
         m_runThread = std::this_thread::get_id();
     }
     runLoop();
-    // Last touch of this object on the loop's thread: a destructor waiting on it may now go on.
+    // Last touch of the loop's state: a destructor waiting on it may now go on.
     std::lock_guard lock(m_runMutex);
     m_running = false;
     m_runDone.notify_all();
 }
 
-void ControlThread::runLoop() {
+void ControlThread::Loop::runLoop() {
     log_function_start(lcControlThread(), QStringLiteral("run"));
     if (!m_device) {
         endQueue();
@@ -154,7 +250,7 @@ void ControlThread::runLoop() {
     emit m_signals->finished();
 }
 
-void ControlThread::pass() {
+void ControlThread::Loop::pass() {
     if (!queueEmpty())
         _runNextFunction();
 
@@ -179,7 +275,7 @@ void ControlThread::pass() {
     }
 }
 
-void ControlThread::emitFailure() {
+void ControlThread::Loop::emitFailure() {
     const ErrorRecord record = ErrorRecord::fromCurrentException();
     try {
         throw;
@@ -198,7 +294,7 @@ void ControlThread::emitFailure() {
     }
 }
 
-void ControlThread::endQueue() {
+void ControlThread::Loop::endQueue() {
     std::deque<Request> dropped;
     {
         QMutexLocker lock(&m_queueMutex);
@@ -211,18 +307,18 @@ void ControlThread::endQueue() {
     }
 }
 
-bool ControlThread::queueEmpty() const {
+bool ControlThread::Loop::queueEmpty() const {
     QMutexLocker lock(&m_queueMutex);
     return m_functionQueue.empty();
 }
 
-bool ControlThread::scheduleEmpty() const {
+bool ControlThread::Loop::scheduleEmpty() const {
     QMutexLocker lock(&m_scheduleMutex);
     return m_scheduledSetpoints.empty();
 }
 
-std::optional<QVariant> ControlThread::queueFunction(Function function, const QVariantList &arguments,
-                                                     bool wait) {
+std::optional<QVariant> ControlThread::Loop::queueFunction(Function function, const QVariantList &arguments,
+                                                           bool wait) {
     std::shared_ptr<Waiter> waiter = wait ? std::make_shared<Waiter>() : nullptr;
     {
         QMutexLocker lock(&m_queueMutex);
@@ -235,7 +331,7 @@ std::optional<QVariant> ControlThread::queueFunction(Function function, const QV
     return waiter->wait();
 }
 
-void ControlThread::_runNextFunction() {
+void ControlThread::Loop::_runNextFunction() {
     Request request;
     {
         QMutexLocker lock(&m_queueMutex);
@@ -257,39 +353,54 @@ void ControlThread::_runNextFunction() {
     }
 }
 
-void ControlThread::_setDeviceAttribute(const QString &attribute, const QVariant &value) {
+QString ControlThread::Loop::settingName(Setting setting) {
+    switch (setting) {
+        case Setting::Enable:
+            return QStringLiteral("enable");
+        case Setting::Setpoint:
+            return QStringLiteral("setpoint");
+        case Setting::Margin:
+            return QStringLiteral("margin");
+        case Setting::RampTime:
+            return QStringLiteral("ramp_time");
+    }
+    return {};
+}
+
+void ControlThread::Loop::_writeSetting(Setting setting, double value) {
+    const QString text = setting == Setting::Enable ? valueText(value != 0.0) : number_text(value);
     log_function_start(
         lcControlThread(), QStringLiteral("_setDeviceAttribute"),
-        {{QStringLiteral("attribute"), attribute}, {QStringLiteral("value"), valueText(value)}});
+        {{QStringLiteral("attribute"), settingName(setting)}, {QStringLiteral("value"), text}});
     if (!m_device)
         return;
     PeltierStage &stage = *m_device;
-    if (attribute == QLatin1String("enable"))
-        stage.enable(value.toBool());
-    else if (attribute == QLatin1String("setpoint"))
-        stage.setpoint(value.toDouble());
-    else if (attribute == QLatin1String("margin"))
-        stage.margin(value.toDouble());
-    else if (attribute == QLatin1String("ramp_time"))
-        stage.ramp_time(value.toDouble());
-    else if (attribute == QLatin1String("fan_percent"))
-        stage.fan_percent(value.toDouble());
-    else if (attribute == QLatin1String("fan_start"))
-        stage.fan_start(value.toDouble());
-    else if (attribute == QLatin1String("sweep_enable"))
-        stage.sweep_enable(value.toBool());
-    else if (attribute == QLatin1String("factory"))
-        stage.factory(value.toBool());
-    else if (attribute == QLatin1String("serial_no"))
-        stage.serial_no(value.toString());
-    else if (attribute == QLatin1String("sweep_parameters") && value.toList().size() == 2)
-        stage.sweep_parameters(value.toList().at(0).toDouble(), value.toList().at(1).toDouble());
-    else
-        throw InvalidArgumentError(
-            QStringLiteral("PeltierStage has no writable attribute '%1'").arg(attribute));
+    switch (setting) {
+        case Setting::Enable:
+            stage.enable(value != 0.0);
+            break;
+        case Setting::Setpoint:
+            stage.setpoint(value);
+            break;
+        case Setting::Margin:
+            stage.margin(value);
+            break;
+        case Setting::RampTime:
+            stage.ramp_time(value);
+            break;
+    }
 }
 
-std::optional<QVariant> ControlThread::_getDeviceAttribute(const QString &attribute) {
+void ControlThread::Loop::queueWrite(Setting setting, double value) {
+    queueFunction(
+        [this, setting, value](const QVariantList &) {
+            _writeSetting(setting, value);
+            return QVariant();
+        },
+        {}, false);
+}
+
+std::optional<QVariant> ControlThread::Loop::_getDeviceAttribute(const QString &attribute) {
     log_function_start(lcControlThread(), QStringLiteral("_getDeviceAttribute"),
                        {{QStringLiteral("attribute"), attribute}});
     if (!m_device)
@@ -341,49 +452,33 @@ std::optional<QVariant> ControlThread::_getDeviceAttribute(const QString &attrib
 void ControlThread::setEnable(bool enable) {
     log_function_start(lcControlThread(), QStringLiteral("setEnable"),
                        {{QStringLiteral("enable"), valueText(enable)}});
-    queueFunction(
-        [this](const QVariantList &args) {
-            _setDeviceAttribute(QStringLiteral("enable"), args.at(0));
-            return QVariant();
-        },
-        {enable});
+    m_loop->queueWrite(Loop::Setting::Enable, enable ? 1.0 : 0.0);
 }
 
 void ControlThread::setSetpoint(double setpoint) {
     log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
                        {{QStringLiteral("setpoint"), valueText(setpoint)}});
-    queueFunction(
-        [this](const QVariantList &args) {
-            _setDeviceAttribute(QStringLiteral("setpoint"), args.at(0));
-            return QVariant();
-        },
-        {setpoint});
+    m_loop->queueWrite(Loop::Setting::Setpoint, setpoint);
 }
 
 void ControlThread::setMargin(double margin) {
     log_function_start(lcControlThread(), QStringLiteral("setMargin"),
                        {{QStringLiteral("margin"), valueText(margin)}});
-    queueFunction(
-        [this](const QVariantList &args) {
-            _setDeviceAttribute(QStringLiteral("margin"), args.at(0));
-            return QVariant();
-        },
-        {margin});
+    m_loop->queueWrite(Loop::Setting::Margin, margin);
 }
 
 void ControlThread::setRampTime(double ramp_time) {
     log_function_start(lcControlThread(), QStringLiteral("setRampTime"),
                        {{QStringLiteral("ramp_time"), valueText(ramp_time)}});
-    queueFunction(
-        [this](const QVariantList &args) {
-            _setDeviceAttribute(QStringLiteral("ramp_time"), args.at(0));
-            return QVariant();
-        },
-        {ramp_time});
+    m_loop->queueWrite(Loop::Setting::RampTime, ramp_time);
 }
 
 bool ControlThread::isEnabled() {
     log_function_start(lcControlThread(), QStringLiteral("isEnabled"));
+    return m_loop->isEnabled();
+}
+
+bool ControlThread::Loop::isEnabled() {
     const std::optional<QVariant> result = queueFunction(
         [this](const QVariantList &) {
             return _getDeviceAttribute(QStringLiteral("enable")).value_or(QVariant());
@@ -392,13 +487,13 @@ bool ControlThread::isEnabled() {
     return result.has_value() && result->toBool();
 }
 
-void ControlThread::playSetpoints(const std::vector<Setpoint> &setpoints, double start_time) {
+void ControlThread::Loop::playSetpoints(const std::vector<Setpoint> &setpoints, double start_time) {
     QMutexLocker lock(&m_scheduleMutex);
     m_scheduledSetpoints.assign(setpoints.begin(), setpoints.end());
     m_playStartTime = start_time;
 }
 
-void ControlThread::iterateSetpoints() {
+void ControlThread::Loop::iterateSetpoints() {
     std::optional<double> taken;
     {
         // Test, compare and remove under one lock, so a stop cannot empty the list in between.
@@ -413,11 +508,13 @@ void ControlThread::iterateSetpoints() {
     }
     if (!taken)
         return;
-    setSetpoint(*taken);
+    log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
+                       {{QStringLiteral("setpoint"), valueText(*taken)}});
+    queueWrite(Setting::Setpoint, *taken);
     emit m_signals->setpoint(*taken);
 }
 
-void ControlThread::finishSetpoints() {
+void ControlThread::Loop::finishSetpoints() {
     {
         QMutexLocker lock(&m_scheduleMutex);
         m_scheduledSetpoints.clear();
@@ -426,7 +523,7 @@ void ControlThread::finishSetpoints() {
     emit m_signals->setpoints_finished();
 }
 
-void ControlThread::finishExhaustedProgram() {
+void ControlThread::Loop::finishExhaustedProgram() {
     {
         // A program handed over since the pass looked must not be cut short.
         QMutexLocker lock(&m_scheduleMutex);
@@ -439,22 +536,69 @@ void ControlThread::finishExhaustedProgram() {
 
 void ControlThread::setPause() {
     log_function_start(lcControlThread(), QStringLiteral("setPause"));
-    m_pause = true;
+    m_loop->setPause();
 }
 
 void ControlThread::setStop() {
     log_function_start(lcControlThread(), QStringLiteral("setStop"));
+    m_loop->setStop();
+}
+
+void ControlThread::Loop::setStop() {
     m_stop = true;
     QMutexLocker lock(&m_scheduleMutex);
     m_scheduledSetpoints.clear();
 }
 
-std::vector<ControlThread::Setpoint> ControlThread::scheduledSetpoints() const {
+std::vector<ControlThread::Setpoint> ControlThread::Loop::scheduledSetpoints() const {
     QMutexLocker lock(&m_scheduleMutex);
     return {m_scheduledSetpoints.begin(), m_scheduledSetpoints.end()};
 }
 
-std::optional<double> ControlThread::playStartTime() const {
+std::optional<double> ControlThread::Loop::playStartTime() const {
     QMutexLocker lock(&m_scheduleMutex);
     return m_playStartTime;
+}
+
+// ---- the runnable's face: forwards to the loop ----
+
+ControlSignals *ControlThread::controlSignals() const {
+    return m_loop->m_signals.get();
+}
+
+std::shared_ptr<PeltierStage> ControlThread::device() const {
+    return m_loop->m_device;
+}
+
+std::optional<QVariant> ControlThread::queueFunction(Function function, const QVariantList &arguments,
+                                                     bool wait) {
+    return m_loop->queueFunction(std::move(function), arguments, wait);
+}
+
+void ControlThread::playSetpoints(const std::vector<Setpoint> &setpoints, double start_time) {
+    m_loop->playSetpoints(setpoints, start_time);
+}
+
+void ControlThread::iterateSetpoints() {
+    m_loop->iterateSetpoints();
+}
+
+void ControlThread::finishSetpoints() {
+    m_loop->finishSetpoints();
+}
+
+bool ControlThread::isStopSet() const {
+    return m_loop->isStopSet();
+}
+
+bool ControlThread::isPauseSet() const {
+    return m_loop->isPauseSet();
+}
+
+std::vector<ControlThread::Setpoint> ControlThread::scheduledSetpoints() const {
+    return m_loop->scheduledSetpoints();
+}
+
+std::optional<double> ControlThread::playStartTime() const {
+    return m_loop->playStartTime();
 }

@@ -2,20 +2,13 @@
 
 #include "models/ControlSignals.h"
 
-#include <QMutex>
 #include <QRunnable>
-#include <QString>
 #include <QVariant>
 #include <QVariantList>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,13 +29,15 @@ class ControlThread : public QRunnable {
     using Function = std::function<QVariant(const QVariantList &)>;
 
     explicit ControlThread(std::shared_ptr<PeltierStage> device);
-    // Waits for a run in progress to end (after asking it to stop), so the loop never outlives
-    // its signal set.
+    // Deleting from another thread stops a run in progress and waits for it, so the loop never outlives
+    // what it uses. Deleting from the loop's own thread (a direct receiver of one of its signals) also
+    // stops it, without waiting: the loop ends its pass on state it keeps alive itself.
     ~ControlThread() override;
 
-    // The runnable's signal set, owned by it and living on the constructing thread.
-    ControlSignals *controlSignals() const { return m_signals.get(); }
-    std::shared_ptr<PeltierStage> device() const { return m_device; }
+    // The runnable's signal set, living on the constructing thread. It stays valid until the loop
+    // has ended, even when the runnable is deleted first.
+    ControlSignals *controlSignals() const;
+    std::shared_ptr<PeltierStage> device() const;
 
     void run() override;
 
@@ -50,10 +45,6 @@ class ControlThread : public QRunnable {
     // has run it and returns its result, or absent when the request failed or the loop ended.
     std::optional<QVariant> queueFunction(Function function, const QVariantList &arguments = {},
                                           bool wait = false);
-    void _runNextFunction();
-    // Named write and read operations of the stage; nothing happens (absent) without a device.
-    void _setDeviceAttribute(const QString &attribute, const QVariant &value);
-    std::optional<QVariant> _getDeviceAttribute(const QString &attribute);
 
     void setEnable(bool enable);
     void setSetpoint(double setpoint);
@@ -72,46 +63,16 @@ class ControlThread : public QRunnable {
     void setPause();
     void setStop();
 
-    bool isStopSet() const { return m_stop.load(); }
-    bool isPauseSet() const { return m_pause.load(); }
+    bool isStopSet() const;
+    bool isPauseSet() const;
     std::vector<Setpoint> scheduledSetpoints() const;
     std::optional<double> playStartTime() const;
 
     static double wallClockSeconds();
 
   private:
-    struct Waiter;
-    struct Request {
-        Function function;
-        QVariantList arguments;
-        std::shared_ptr<Waiter> waiter;
-    };
+    class Loop;
 
-    void runLoop();
-    void pass();
-    bool queueEmpty() const;
-    bool scheduleEmpty() const;
-    void finishExhaustedProgram();
-    // Sorts the error being handled into connection and reply failures and emits its signal.
-    void emitFailure();
-    // Closes the queue for good and releases every caller still waiting.
-    void endQueue();
-
-    std::unique_ptr<ControlSignals> m_signals;
-    std::shared_ptr<PeltierStage> m_device;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_pause{false};
-
-    mutable QMutex m_queueMutex;
-    std::deque<Request> m_functionQueue;
-    bool m_queueEnded = false;
-
-    mutable QMutex m_scheduleMutex;
-    std::deque<Setpoint> m_scheduledSetpoints;
-    std::optional<double> m_playStartTime;
-
-    std::mutex m_runMutex;
-    std::condition_variable m_runDone;
-    bool m_running = false;
-    std::thread::id m_runThread;
+    // Shared with a running run(), which holds it until the loop has ended.
+    std::shared_ptr<Loop> m_loop;
 };

@@ -141,16 +141,14 @@ class tst_CurveDecimation : public QObject {
         QCOMPARE(diff, 0);
     }
 
-    void drawnInTheCurvesPen_data()
-    {
+    void drawnInTheCurvesPen_data() {
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<double>("width");
         QTest::newRow("red, 1 px") << QColor(Qt::red) << 1.0;
         QTest::newRow("blue, 5 px") << QColor(Qt::blue) << 5.0;
     }
 
-    void drawnInTheCurvesPen()
-    {
+    void drawnInTheCurvesPen() {
         QFETCH(QColor, colour);
         QFETCH(double, width);
         Fixture f(QSizeF(200, 100));

@@ -102,6 +102,35 @@ class tst_SeriesData : public QObject {
         s.append(3, 4);
         QCOMPARE(s.y(0), 4.0);
     }
+
+    // Visiting must hand out every point once, in order, with the last chunk cut at the size.
+    void chunkVisitCoversEveryPointInOrder_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("exactly one chunk") << int(SeriesData::CHUNK_SIZE);
+        QTest::newRow("chunks and a ragged end") << int(2 * SeriesData::CHUNK_SIZE + 3);
+    }
+
+    void chunkVisitCoversEveryPointInOrder() {
+        QFETCH(int, points);
+        SeriesData s;
+        for (int i = 0; i < points; ++i)
+            s.append(i * 0.5, -i);
+        QCOMPARE(s.hasData(), points > 0);
+        QCOMPARE(s.pointCount(), std::size_t(points));
+        std::vector<double> xs, ys;
+        int calls = 0;
+        s.visitChunks([&](const double *x, const double *y, std::size_t count) {
+            ++calls;
+            QVERIFY(count > 0 && count <= SeriesData::CHUNK_SIZE);
+            xs.insert(xs.end(), x, x + count);
+            ys.insert(ys.end(), y, y + count);
+        });
+        QCOMPARE(calls, int((std::size_t(points) + SeriesData::CHUNK_SIZE - 1) / SeriesData::CHUNK_SIZE));
+        QCOMPARE(xs, s.xValues(0, s.size()));
+        QCOMPARE(ys, s.yValues(0, s.size()));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SeriesData)

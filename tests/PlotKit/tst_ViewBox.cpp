@@ -3,6 +3,7 @@
 #include "PlotKit/GraphicsScene.h"
 #include "PlotKit/InfiniteLine.h"
 #include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/SeriesData.h"
 #include "PlotKit/TargetItem.h"
 #include "PlotKit/ViewBox.h"
 #include "PlotTestUtil.h"
@@ -218,6 +219,72 @@ class tst_ViewBox : public QObject {
         delete curve;
         f.box->autoRange(0.0);
         QCOMPARE(f.box->viewRange().yMax, 5.0);
+    }
+
+    // Clearing one recording takes all its segments and nothing else, and keeps the others' order.
+    void deletingARecordingsCurvesLeavesTheRest() {
+        Fixture f;
+        auto recording = std::make_shared<SeriesData>();
+        auto other = std::make_shared<SeriesData>();
+        for (int i = 0; i < 100; ++i) {
+            recording->append(i, 1000 + i);
+            other->append(i, i % 7);
+        }
+        auto *line = new InfiniteLine(3.0, 0.0);
+        f.box->addItem(line);
+        std::vector<QGraphicsItem *> kept = {line};
+        int destroyed = 0;
+        for (int k = 0; k < 10; ++k) {
+            auto *mine = new PlotCurveItem();
+            mine->setSeries(recording, std::size_t(k) * 10, std::size_t(k) * 10 + 11);
+            connect(mine, &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+            f.box->addItem(mine);
+            auto *theirs = new PlotCurveItem();
+            theirs->setSeries(other, std::size_t(k) * 10, std::size_t(k) * 10 + 11);
+            f.box->addItem(theirs);
+            kept.push_back(theirs);
+        }
+        QCOMPARE(f.box->deleteCurvesOf(recording.get()), std::size_t(10));
+        QCOMPARE(destroyed, 10);
+        QCOMPARE(f.box->addedItems(), kept);
+        f.box->autoRange(0.0);
+        QCOMPARE(f.box->viewRange().yMax, 6.0);
+        QCOMPARE(f.box->deleteCurvesOf(recording.get()), std::size_t(0));
+    }
+
+    // Removal hands items back unharmed; the box owns, and deletes, only what it still holds.
+    void removedItemsBelongToTheCaller() {
+        auto scene = std::make_unique<GraphicsScene>();
+        auto *box = new ViewBox(nullptr, false);
+        scene->addItem(box);
+        std::vector<QGraphicsItem *> taken;
+        bool heldCurveDeleted = false;
+        for (int k = 0; k < 200; ++k) {
+            auto *curve = new PlotCurveItem({0, 1}, {0, double(k)});
+            box->addItem(curve);
+            if (k % 2)
+                taken.push_back(curve);
+            else if (k == 100)
+                connect(curve, &QObject::destroyed, this, [&heldCurveDeleted] { heldCurveDeleted = true; });
+        }
+        auto *target = new TargetItem(QPointF(1, 1), 10);
+        box->addItem(target);
+        taken.push_back(target);
+        box->removeItems(taken);
+        QCOMPARE(box->itemCount(), std::size_t(100));
+        for (QGraphicsItem *item : taken) {
+            QVERIFY(!box->containsItem(item));
+            QVERIFY(!dynamic_cast<ViewItem *>(item)->viewBox());
+            QVERIFY(!item->scene());
+        }
+        // Re-adding keeps the order of addition, after what stayed.
+        box->addItem(taken.front());
+        QCOMPARE(box->addedItems().back(), taken.front());
+        delete box;
+        QVERIFY(heldCurveDeleted);
+        taken.erase(taken.begin());
+        for (QGraphicsItem *item : taken)
+            delete item;  // still alive, and no longer tied to the deleted box
     }
 };
 

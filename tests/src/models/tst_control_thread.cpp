@@ -102,6 +102,8 @@ class TestControlThread : public QObject {
     void passFailure_data();
     void passFailure();
     void debugLines();
+    void deletedByReceiverOnLoopThread_data();
+    void deletedByReceiverOnLoopThread();
 
   private:
     void startLoop();
@@ -483,6 +485,45 @@ void TestControlThread::debugLines() {
     for (const QString &line : expected)
         QVERIFY2(all.contains(QStringLiteral(" - src.models.ControlThread - DEBUG - ") + line),
                  qPrintable(line));
+}
+
+void TestControlThread::deletedByReceiverOnLoopThread_data() {
+    QTest::addColumn<QString>("signal");
+    // The owner letting the loop go on its last signal, and an owner going mid-run.
+    QTest::newRow("finished") << "finished";
+    QTest::newRow("connection_error") << "connection_error";
+    QTest::newRow("temperature") << "temperature";
+}
+
+// A receiver that runs on the loop's thread deletes the runnable: the loop must end on its own state
+// (checked by AddressSanitizer in the sanitizer build), still close the port and still say finished.
+void TestControlThread::deletedByReceiverOnLoopThread() {
+    QFETCH(QString, signal);
+    auto *loop = new ControlThread(m_stage);
+    ControlSignals *signalSet = loop->controlSignals();
+    SignalRecorder recorder(signalSet);
+    std::atomic<ControlThread *> owned{loop};
+    auto drop = [&owned] { delete owned.exchange(nullptr); };
+    if (signal == QLatin1String("finished"))
+        connect(signalSet, &ControlSignals::finished, signalSet, drop, Qt::DirectConnection);
+    else if (signal == QLatin1String("connection_error"))
+        connect(signalSet, &ControlSignals::connection_error, signalSet, drop, Qt::DirectConnection);
+    else
+        connect(signalSet, &ControlSignals::temperature, signalSet, drop, Qt::DirectConnection);
+    m_pool.start(loop);
+    if (signal == QLatin1String("finished")) {
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has("temperature"), 10000);
+        loop->setStop();
+    } else if (signal == QLatin1String("connection_error")) {
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has("temperature"), 10000);
+        m_sim.setReplyMode(ReplyMode::Silent);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has("finished"), 10000);
+    QVERIFY(m_pool.waitForDone(10000));
+    QVERIFY(owned.load() == nullptr);
+    QCOMPARE(recorder.events.last(), QStringLiteral("finished"));
+    QCOMPARE(openDescriptors(m_sim.portPath()), 0);
+    QVERIFY(!recorder.wrongThread);
 }
 
 QTEST_GUILESS_MAIN(TestControlThread)

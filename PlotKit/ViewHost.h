@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointF>
+#include <QtGlobal>
+#include <functional>
+
+class QGraphicsItem;
+
+namespace PlotKit {
+
+class PlotCurveItem;
+class ViewBox;
+class ViewItem;
+class ViewTransform;
+
+// What an item, and the curve layer, may ask of the view box it lives in. Items reach their box only
+// through this, so the box's own interface stays for callers.
+class ViewHost {
+  public:
+    virtual const ViewTransform &viewTransform() const = 0;
+    virtual QPointF mapSceneToView(QPointF scene) const = 0;
+    // The box itself, for callers outside the toolkit that hold an item and want its box.
+    virtual ViewBox *box() = 0;
+
+    // Reports from items.
+    virtual void itemBoundsChanged(ViewItem *item) = 0;
+    virtual void curveDataAppended(PlotCurveItem *curve) = 0;
+    virtual void curveStructureChanged() = 0;
+    virtual void forgetItem(QGraphicsItem *item) = 0;
+
+    // For the curve layer: the box's curves in the order added, which of them are shown, whether to
+    // reduce per pixel column, and a counter that changes whenever the set of curves or their pens do.
+    virtual void visitCurves(const std::function<void(PlotCurveItem *)> &visit) const = 0;
+    virtual bool hasCurves() const = 0;
+    virtual bool curveDecimation() const = 0;
+    virtual quint64 curveEpoch() const = 0;
+
+  protected:
+    ~ViewHost() = default;
+};
+
+}  // namespace PlotKit
