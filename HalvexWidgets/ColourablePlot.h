@@ -6,7 +6,7 @@
 // What PlotGroupBox needs of a plot widget to colour it for a theme; plot widgets of any
 // plotting library implement it, so this library does not depend on one.
 class ColourablePlot {
-public:
+  public:
     enum class AxisSide { Left, Right, Top, Bottom };
 
     virtual ~ColourablePlot() = default;

@@ -11,7 +11,7 @@
 // Parsing tolerates case, surrounding whitespace, a leading "v" and the usual alternative
 // spellings; toString() gives the canonical text. Comparison ignores trailing zero release numbers.
 class Version {
-public:
+  public:
     // Throws InvalidVersion when the text does not follow the scheme.
     explicit Version(const QString &text);
 
@@ -35,7 +35,7 @@ public:
     friend std::strong_ordering operator<=>(const Version &a, const Version &b);
     friend bool operator==(const Version &a, const Version &b) { return (a <=> b) == 0; }
 
-private:
+  private:
     int m_epoch = 0;
     QList<int> m_release;
     std::optional<std::pair<QString, int>> m_pre;

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-gtk-platformtheme
-          libboost-stacktrace-dev libgl-dev fonts-open-sans nodejs npm)
+          libboost-stacktrace-dev libgl-dev fonts-open-sans nodejs npm
+          clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

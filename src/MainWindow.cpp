@@ -82,7 +82,9 @@ void MainWindow::_writeConfig() {
 }
 
 void MainWindow::setTheme() {
-    log_message(lcMainWindow(), QStringLiteral("Setting UI stylesheet to %1").arg(theme.isEmpty() ? QStringLiteral("None") : theme));
+    log_message(
+        lcMainWindow(),
+        QStringLiteral("Setting UI stylesheet to %1").arg(theme.isEmpty() ? QStringLiteral("None") : theme));
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (theme == QLatin1String("light")) {
         apply_light_theme(*app);
