@@ -39,7 +39,6 @@ QPen cosmeticPen(const QColor &colour, double width, Qt::PenStyle style = Qt::So
     return pen;
 }
 
-constexpr std::size_t VISIT_BLOCK = 8192;
 constexpr std::size_t RELEASE_ELSEWHERE_POINTS = 1'000'000;
 
 }  // namespace
@@ -104,7 +103,7 @@ double TemperaturePlotView::_now() const {
 // ---- live curve ----
 
 bool TemperaturePlotView::hasData() const {
-    return !_recording->isEmpty();
+    return _recording->hasData();
 }
 
 std::size_t TemperaturePlotView::pointCount() const {
@@ -118,17 +117,7 @@ std::pair<std::vector<double>, std::vector<double>> TemperaturePlotView::getData
 
 void TemperaturePlotView::visitData(
     const std::function<void(const double *, const double *, std::size_t)> &visit) const {
-    const std::size_t n = _recording->size();
-    std::vector<double> times(std::min(n, VISIT_BLOCK));
-    std::vector<double> temperatures(times.size());
-    for (std::size_t begin = 0; begin < n; begin += VISIT_BLOCK) {
-        const std::size_t count = std::min(VISIT_BLOCK, n - begin);
-        for (std::size_t i = 0; i < count; ++i) {
-            times[i] = _recording->x(begin + i);
-            temperatures[i] = _recording->y(begin + i);
-        }
-        visit(times.data(), temperatures.data(), count);
-    }
+    _recording->visitChunks(visit);
 }
 
 QPen TemperaturePlotView::_statusPen(int status) const {
@@ -188,8 +177,7 @@ void TemperaturePlotView::setPlottingEnabled(bool enabled) {
 }
 
 void TemperaturePlotView::clearPlot() {
-    for (const CurveSegment &segment : _segments)
-        delete segment.curve;
+    plot->viewBox()->deleteCurvesOf(_recording.get());
     _segments.clear();
     // Handing back hundreds of megabytes of a day's recording takes a while; the user interface
     // need not wait for it.

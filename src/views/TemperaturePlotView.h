@@ -63,8 +63,8 @@ class TemperaturePlotView : public PlotGroupBox {
     std::size_t pointCount() const;
     // Copies of the plotted times (s) and temperatures (°C), in arrival order.
     std::pair<std::vector<double>, std::vector<double>> getData() const;
-    // Hands the plotted points to `visit` in order, a block at a time, without copying the whole
-    // recording: for writers that stream a long recording to a file.
+    // Hands the plotted points to `visit` in order, a stored chunk at a time, without copying: for
+    // writers that stream a long recording to a file. The plot must not grow during the visit.
     void visitData(const std::function<void(const double *times, const double *temperatures,
                                             std::size_t count)> &visit) const;
 
