@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -248,7 +249,11 @@ void TestFileDialogs::saveDataDialog() {
             title = dialog->windowTitle();
             start = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
-            dialog->selectFile(m_dir->path() + QLatin1Char('/') + chosen);
+            // Typed as a user would: selectFile() names the file relative to the model's root,
+            // which its own thread may not have moved yet, and then offers the folder itself.
+            dialog->setDirectory(m_dir->path());
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(chosen);
             QMetaObject::invokeMethod(dialog, "accept");
         },
         &answered);
@@ -282,8 +287,9 @@ void TestFileDialogs::directoryDialog() {
         [&](QFileDialog *dialog) {
             title = dialog->windowTitle();
             start = dialog->directory().absolutePath();
-            dialog->setDirectory(m_dir->path() + QStringLiteral("/target"));
-            dialog->selectFile(m_dir->path() + QStringLiteral("/target"));
+            dialog->setDirectory(m_dir->path());
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(QStringLiteral("target"));
             QMetaObject::invokeMethod(dialog, "accept");
         },
         &answered);

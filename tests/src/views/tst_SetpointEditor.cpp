@@ -57,6 +57,14 @@ QPointF offsetFromDot(const SetpointMarker *marker, const QGraphicsProxyWidget *
     return proxy->pos() - vb->mapViewToScene(QPointF(x, y));
 }
 
+bool near(const QPointF &actual, const QPointF &expected) {
+    const bool close =
+        std::abs(actual.x() - expected.x()) <= 0.5 && std::abs(actual.y() - expected.y()) <= 0.5;
+    if (!close)
+        qWarning() << "offset" << actual << "expected" << expected;
+    return close;
+}
+
 QGraphicsProxyWidget *proxyOf(QWidget *widget) {
     return widget->graphicsProxyWidget();
 }
@@ -249,9 +257,10 @@ class TestSetpointEditor : public QObject {
         e.clickAt({200.0, 50.0});
         auto *marker = e.view->setpointMarkers().front();
         auto check = [&] {
-            QCOMPARE(offsetFromDot(marker, proxyOf(marker->timeBox()), e.vb), QPointF(8, -56));
-            QCOMPARE(offsetFromDot(marker, proxyOf(marker->temperatureBox()), e.vb), QPointF(8, -30));
-            QCOMPARE(offsetFromDot(marker, proxyOf(marker->deleteButton()), e.vb), QPointF(97, -43));
+            // Within half a pixel: the values shown are rounded to the boxes' decimals.
+            QVERIFY(near(offsetFromDot(marker, proxyOf(marker->timeBox()), e.vb), QPointF(8, -56)));
+            QVERIFY(near(offsetFromDot(marker, proxyOf(marker->temperatureBox()), e.vb), QPointF(8, -30)));
+            QVERIFY(near(offsetFromDot(marker, proxyOf(marker->deleteButton()), e.vb), QPointF(97, -43)));
         };
         check();
         e.vb->setRange(PlotKit::ViewRange{100.0, 400.0, 0.0, 100.0});

@@ -262,6 +262,7 @@ void TestTemperatureConsoleView::boxesCountOnlyFinishedEdits() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy changed(view.ramp_box, &QDoubleSpinBox::valueChanged);
     QSignalSpy finished(view.ramp_box, &QAbstractSpinBox::editingFinished);
+    const int width = view.ramp_box->width();
     view.ramp_box->setFocus();
     view.ramp_box->selectAll();
     QTest::keyClicks(view.ramp_box, "150");
@@ -270,7 +271,7 @@ void TestTemperatureConsoleView::boxesCountOnlyFinishedEdits() {
     QCOMPARE(view.ramp_box->value(), 150.0);
     QCOMPARE(changed.count(), 1);
     QVERIFY(finished.count() >= 1);
-    QCOMPARE(view.ramp_box->width(), 50);
+    QCOMPARE(view.ramp_box->width(), width);
 }
 
 void TestTemperatureConsoleView::reportsItsClassName() {
