@@ -1,5 +1,6 @@
 #include "Foundation/ErrorKinds.h"
 #include "HalvexFileFunctions/delimited_files.h"
+#include "file_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,19 +15,6 @@ Q_DECLARE_METATYPE(DataTable)
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray nl() {
 #ifdef Q_OS_WIN
     return QByteArrayLiteral("\r\n");
@@ -34,23 +22,6 @@ QByteArray nl() {
     return QByteArrayLiteral("\n");
 #endif
 }
-
-// Files may grow only to `bytes` while this lives, which makes every larger write fail the way a
-// full disk does, without needing one (the tests run as root, where file modes stop nothing).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-  private:
-    rlimit m_old{};
-};
 
 DataTable bigTable(int rows) {
     DataTable table;

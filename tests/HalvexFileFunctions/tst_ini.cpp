@@ -1,6 +1,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "HalvexFileFunctions/ini_format.h"
 #include "HalvexFileFunctions/ini_profiles.h"
+#include "file_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,20 +14,6 @@
 Q_DECLARE_METATYPE(IniProfile)
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 const QString SOFTWARE = QStringLiteral("Quorvane");
 

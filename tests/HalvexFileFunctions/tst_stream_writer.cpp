@@ -1,6 +1,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "HalvexFileFunctions/DelimitedStreamWriter.h"
 #include "HalvexFileFunctions/delimited_files.h"
+#include "file_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Two columns handed out in chunks of `chunk` rows, the way a chunked series is visited.
 struct Columns {
@@ -200,19 +188,15 @@ void TestStreamWriter::failedWriteKeepsOldFile() {
     writeBytes(path("run.csv"), "old\r\n");
     Columns columns(200000);
     DelimitedStreamWriter writer(path("run.csv"), HEADERS, columns.source(4096));
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = 1024 * 1024;  // a "disk" that fills after 1 MiB
-    setrlimit(RLIMIT_FSIZE, &limited);
     QString message;
-    try {
-        writer.run();
-    } catch (const OSError &error) {
-        message = error.message();
+    {
+        const FileSizeLimit disk(1024 * 1024);  // a "disk" that fills after 1 MiB
+        try {
+            writer.run();
+        } catch (const OSError &error) {
+            message = error.message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY2(message.contains(path("run.csv")), qPrintable(message));
     QCOMPARE(readAll(path("run.csv")), QByteArray("old\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.csv"});
