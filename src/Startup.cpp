@@ -11,6 +11,8 @@
 #include "util/LogHandler.h"
 #include "util/LoggingFunctions.h"
 #include "util/SimulatedStagePort.h"
+#include "util/Translations.h"
+#include "util/UrlHandler.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -126,6 +128,15 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
              QStringLiteral(
                  "Start a simulated stage on a pseudo-terminal and list it among the serial ports, "
                  "so the program can be tried without hardware.")});
+        // Lets a person point a simulated session's update check at a local server; a real
+        // session only ever asks the maker's.
+        QCommandLineOption updateUrl(
+            QStringLiteral("update-url"),
+            QStringLiteral("Check for updates at URL instead of the maker's server. Works only together "
+                           "with --simulate. URL must be an https:// address whose certificate the "
+                           "system trusts; a redirect or another scheme is refused."),
+            QStringLiteral("URL"));
+        parser.addOption(updateUrl);
         for (const QtOption &qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description));
             if (qt.valueName)
@@ -156,6 +167,21 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
     }
     options.debug = parser.isSet(QStringLiteral("debug"));
     options.simulate = parser.isSet(QStringLiteral("simulate"));
+    if (parser.isSet(QStringLiteral("update-url"))) {
+        const QString url = parser.value(QStringLiteral("update-url"));
+        const QString program = programName(arguments);
+        if (!options.simulate) {
+            std::fprintf(stderr, "%s: --update-url works only together with --simulate.\n",
+                         qPrintable(program));
+            return {options, 2};
+        }
+        if (!UrlHandler::is_fetchable(url)) {
+            std::fprintf(stderr, "%s: --update-url needs an https:// address with a host, not \"%s\".\n",
+                         qPrintable(program), qPrintable(url));
+            return {options, 2};
+        }
+        options.update_url = url;
+    }
     return {options, std::nullopt};
 }
 
@@ -244,6 +270,8 @@ int main(int argc, char *argv[], const StartupOptions &options) {
     QApplication::setOrganizationDomain(Defaults::ORGANISATION_DOMAIN);
     QApplication::setApplicationName(software_metadata::SOFTWARE_NAME);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Before any window exists, so every text is made in the user's language.
+    install_translation(app);
 
     add_open_sans();
 
