@@ -65,6 +65,10 @@ const StartupOptions &options() {
     return g_options;
 }
 
+void setOptions(const StartupOptions &options) {
+    g_options = options;
+}
+
 namespace {
 
 // Options that QApplication reads itself; they are passed on to it untouched. Listed here so the
@@ -196,7 +200,7 @@ int run(int argc, char *argv[]) {
     const auto [options, exitCode] = parseCommandLine(arguments);
     if (exitCode)
         return *exitCode;
-    g_options = options;
+    setOptions(options);
 
     if (!LogHandler::install(Defaults::LOG_PATH, options.debug)) {
         // Said once, here: the program runs on, but nothing it does is recorded.
