@@ -108,7 +108,18 @@ int MenuBarPresenter::getUpdateOnStartup() const {
 }
 
 void MenuBarPresenter::deviceChanged(bool device_connected) {
-    view->search_action->setEnabled(!device_connected);
+    m_deviceConnected = device_connected;
+    _updateSearchAction();
+}
+
+void MenuBarPresenter::toolBarSearchEnabled(bool enabled) {
+    m_toolBarSearchEnabled = enabled;
+    _updateSearchAction();
+}
+
+void MenuBarPresenter::_updateSearchAction() {
+    // A search while the loop still holds the port would probe the stage it is talking to.
+    view->search_action->setEnabled(!m_deviceConnected && m_toolBarSearchEnabled);
 }
 
 void MenuBarPresenter::openManual() {

@@ -44,6 +44,9 @@ class MenuBarPresenter : public QObject {
 
   public slots:
     void deviceChanged(bool device_connected);
+    // Follows the toolbar's search action (its enabledChanged), so the menu never offers a search
+    // the toolbar refuses: during a search, and while a connection is still being closed.
+    void toolBarSearchEnabled(bool enabled);
     void openManual();
     void showLicense();
     void showThirdPartyLicense();
@@ -51,4 +54,10 @@ class MenuBarPresenter : public QObject {
     void updateTheme(const QString &theme);
     void enableDebugLogging(bool enable);
     void closeChildWindows();
+
+  private:
+    void _updateSearchAction();
+
+    bool m_deviceConnected = false;
+    bool m_toolBarSearchEnabled = true;
 };

@@ -35,6 +35,10 @@ ConnectionToolBar::ConnectionToolBar(QWidget *parent)
     connect_action->setChecked(false);
     addAction(connect_action);
     addSeparator();
+    // A toolbar's buttons take no focus by default; these two are reached with Tab too, before and
+    // after the list, in the order they stand.
+    for (QAction *action : {search_action, connect_action})
+        widgetForAction(action)->setFocusPolicy(Qt::TabFocus);
 
     connect(connect_action, &QAction::toggled, this, &ConnectionToolBar::connectTriggered);
 }

@@ -9,10 +9,15 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,8 @@ class TestMenuBarPresenter : public QObject {
     void actionsEmitSignals_data();
     void actionsEmitSignals();
     void viewTogglesPassOnce();
+    void quitKeyExits();
+    void keyboardReachesActions_data();
     void keyboardReachesActions();
     void searchDisabledWhileConnected();
     void windowsShowAndClose();
@@ -257,38 +264,97 @@ void TestMenuBarPresenter::viewTogglesPassOnce() {
     QCOMPARE(graph.at(1).at(0).toBool(), false);
 }
 
-void TestMenuBarPresenter::keyboardReachesActions() {
+void TestMenuBarPresenter::quitKeyExits() {
     Menu menu;
     QSignalSpy exit(&menu.presenter, &MenuBarPresenter::exit_signal);
-    QSignalSpy search(&menu.presenter, &MenuBarPresenter::search_signal);
-    QSignalSpy theme(&menu.presenter, &MenuBarPresenter::theme_signal);
+    menu.window.show();
+    QApplication::setActiveWindow(&menu.window);
+    QVERIFY(QTest::qWaitForWindowActive(&menu.window));
+
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    QCOMPARE(menu.view->exit_action->shortcuts(), quitKeys);
+    if (quitKeys.isEmpty())
+        QSKIP("this platform has no Quit key; the menu's mnemonic still exits");
+    QTest::keySequence(&menu.window, quitKeys.first());
+    QCOMPARE(exit.count(), 1);
+}
+
+void TestMenuBarPresenter::keyboardReachesActions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Qt::Key>("menuKey");
+    // Keys typed into the opened menu: a mnemonic, or arrows and Return where the entry has none.
+    QTest::addColumn<QList<Qt::Key>>("keys");
+    using Keys = QList<Qt::Key>;
+    QTest::newRow("search") << "search_action" << Qt::Key_F << Keys{Qt::Key_S};
+    QTest::newRow("connect") << "connect_action" << Qt::Key_F << Keys{Qt::Key_C};
+    QTest::newRow("exit") << "exit_action" << Qt::Key_F << Keys{Qt::Key_X};
+    QTest::newRow("theme") << "theme_action" << Qt::Key_V << Keys{Qt::Key_T};
+    QTest::newRow("fan") << "fan_checkbox" << Qt::Key_V << Keys{Qt::Key_F};
+    QTest::newRow("graph") << "graph_checkbox" << Qt::Key_V << Keys{Qt::Key_G};
+    QTest::newRow("manual") << "manual_action" << Qt::Key_H << Keys{Qt::Key_U};
+    QTest::newRow("update") << "update_action" << Qt::Key_H << Keys{Qt::Key_Down, Qt::Key_Return};
+    QTest::newRow("update on start-up")
+        << "start_up_action" << Qt::Key_H << Keys{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return};
+    QTest::newRow("debug logging") << "debug_action" << Qt::Key_H
+                                   << Keys{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return};
+    QTest::newRow("licence") << "license_action" << Qt::Key_H << Keys{Qt::Key_V};
+    QTest::newRow("third-party licences") << "third_party_action" << Qt::Key_H << Keys{Qt::Key_T};
+    QTest::newRow("about") << "about_action" << Qt::Key_H << Keys{Qt::Key_A};
+}
+
+void TestMenuBarPresenter::keyboardReachesActions() {
+    QFETCH(QString, action);
+    QFETCH(Qt::Key, menuKey);
+    QFETCH(QList<Qt::Key>, keys);
+    Menu menu;
+    BrowserStub browser;
+    QDesktopServices::setUrlHandler("https", &browser, "open");
+    auto unsetBrowser = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
     menu.window.resize(600, 300);
     menu.window.show();
     QApplication::setActiveWindow(&menu.window);
     QVERIFY(QTest::qWaitForWindowActive(&menu.window));
 
-    // Where the platform has a Quit key (not on Windows), it exits; the mnemonic works everywhere.
-    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    QCOMPARE(menu.view->exit_action->shortcuts(), quitKeys);
-    if (!quitKeys.isEmpty()) {
-        QTest::keySequence(&menu.window, quitKeys.first());
-        QCOMPARE(exit.count(), 1);
-        exit.clear();
+    const QMap<QString, QAction *> byMember{{"search_action", menu.view->search_action},
+                                            {"connect_action", menu.view->connect_action},
+                                            {"exit_action", menu.view->exit_action},
+                                            {"theme_action", menu.view->theme_action},
+                                            {"fan_checkbox", menu.view->fan_checkbox},
+                                            {"graph_checkbox", menu.view->graph_checkbox},
+                                            {"manual_action", menu.view->manual_action},
+                                            {"update_action", menu.view->update_action},
+                                            {"start_up_action", menu.view->start_up_action},
+                                            {"debug_action", menu.view->debug_action},
+                                            {"license_action", menu.view->license_action},
+                                            {"third_party_action", menu.view->third_party_action},
+                                            {"about_action", menu.view->about_action}};
+    QAction *target = byMember.value(action);
+    QVERIFY(target);
+    // Every entry of the bar is watched, so a key that reaches the wrong one shows.
+    std::vector<std::pair<QAction *, std::unique_ptr<QSignalSpy>>> spies;
+    for (QMenu *submenu : {menu.view->file_menu, menu.view->view_menu, menu.view->help_menu}) {
+        for (QAction *entry : submenu->actions()) {
+            if (!entry->isSeparator())
+                spies.emplace_back(entry, std::make_unique<QSignalSpy>(entry, &QAction::triggered));
+        }
     }
-    QTest::keyClick(&menu.window, Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(menu.view->file_menu->isVisible());
-    QTest::keyClick(menu.view->file_menu, Qt::Key_X);
-    QTRY_COMPARE(exit.count(), 1);
+    QCOMPARE(spies.size(), size_t(byMember.size()));
 
-    QTest::keyClick(&menu.window, Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(menu.view->file_menu->isVisible());
-    QTest::keyClick(menu.view->file_menu, Qt::Key_S);
-    QTRY_COMPARE(search.count(), 1);
+    QTest::keyClick(&menu.window, menuKey, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+    QMenu *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(opened->actions().contains(target));
+    for (Qt::Key key : keys)
+        QTest::keyClick(opened, key);
 
-    QTest::keyClick(&menu.window, Qt::Key_V, Qt::AltModifier);
-    QTRY_VERIFY(menu.view->view_menu->isVisible());
-    QTest::keyClick(menu.view->view_menu, Qt::Key_T);
-    QTRY_COMPARE(theme.count(), 1);
+    for (const auto &[entry, spy] : spies) {
+        if (entry == target)
+            QTRY_COMPARE(spy->count(), 1);
+    }
+    for (const auto &[entry, spy] : spies)
+        QVERIFY2(spy->count() == (entry == target ? 1 : 0), qPrintable(entry->text()));
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    menu.presenter.closeChildWindows();
 }
 
 void TestMenuBarPresenter::searchDisabledWhileConnected() {
