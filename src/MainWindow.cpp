@@ -5,25 +5,62 @@
 #include "Startup.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
+#include "presenters/MenuBarPresenter.h"
 #include "software_metadata.h"
+#include "util/Defaults.h"
 #include "util/LoggingFunctions.h"
+#include "util/UrlHandler.h"
+#include "util/Worker.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
+#include "views/DialogRunner.h"
+#include "views/MenuBarView.h"
+#include "views/StatusBarView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QIcon>
+#include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
-#include <QStatusBar>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+namespace {
+
+const QString GROUP = QStringLiteral("src.MainWindow");
+const QString MAXIMISED = QStringLiteral("maximised");
+const QString POS = QStringLiteral("pos");
+const QString GEOMETRY = QStringLiteral("geometry");
+const QString THEME = QStringLiteral("theme");
+
+constexpr int UPDATE_TIMEOUT_S = 10;
+
+// Shows the busy cursor for as long as the close waits on the pool.
+class BusyCursor {
+  public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Defaults::REMOTE_UPDATE_URL) {
+    // A window closed earlier in this process refused further downloads.
+    UrlHandler::allow_downloads();
+    menu_bar_view = new MenuBar(this);
+    menu_bar_presenter = new MenuBarPresenter(menu_bar_view, this);
     connection_tool_bar_view = new ConnectionToolBar(this);
     connection_presenter = new ConnectionToolBarPresenter(connection_tool_bar_view, &thread_pool, this);
     main_view = new CentralWidget(this);
     control_presenter = new ControlPresenter(main_view, &thread_pool, this);
+    status_bar_view = new StatusBar(this);
     initUI();
     _connectSignals();
     // The wiring stands, so a stage found alone is connected at once.
@@ -31,6 +68,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The pool is a member and is destroyed before the presenters: its tasks must end here.
+    control_presenter->disconnectDevice();
+    UrlHandler::abort_downloads();
     thread_pool.waitForDone();
 }
 
@@ -42,62 +82,129 @@ void MainWindow::initUI() {
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
     setCentralWidget(main_view);
+    setMenuBar(menu_bar_view);
     addToolBar(connection_tool_bar_view);
     addToolBarBreak();
+    setStatusBar(status_bar_view);
     _readConfig();
 }
 
 void MainWindow::_connectSignals() {
+    connect(menu_bar_presenter, &MenuBarPresenter::search_signal, connection_presenter,
+            &ConnectionToolBarPresenter::findDevices);
+    connect(menu_bar_presenter, &MenuBarPresenter::connect_signal, connection_presenter,
+            &ConnectionToolBarPresenter::toggleConnection);
+    connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, qApp, &QApplication::closeAllWindows);
+    connect(menu_bar_presenter, &MenuBarPresenter::fan_signal, main_view, &CentralWidget::toggleFanView);
+    connect(menu_bar_presenter, &MenuBarPresenter::graph_signal, main_view, &CentralWidget::toggleGraphView);
+    connect(menu_bar_presenter, &MenuBarPresenter::theme_signal, this, &MainWindow::toggleTheme);
+    connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this,
+            &MainWindow::startSoftwareUpdateThread);
+
+    // StatusBar::showMessage takes an optional time-out, which a direct connection cannot leave out.
+    auto showMessage = [bar = status_bar_view](const QString &text) { bar->showMessage(text); };
     connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, this,
             &MainWindow::deviceChanged);
     connect(connection_presenter, &ConnectionToolBarPresenter::disconnect_signal, this,
             &MainWindow::disconnectDevice);
-    QStatusBar *bar = statusBar();
-    connect(connection_presenter, &ConnectionToolBarPresenter::message_signal, bar,
-            [bar](const QString &text) { bar->showMessage(text); });
+    connect(connection_presenter, &ConnectionToolBarPresenter::message_signal, status_bar_view, showMessage);
     // Queued, so that a failed start-up search is shown over the window, not behind the splash.
     connect(
         connection_presenter, &ConnectionToolBarPresenter::warning_signal, this,
-        [this, bar](const QString &text) {
-            bar->showMessage(tr("Device search failed."));
+        [this](const QString &text) {
+            status_bar_view->showMessage(tr("Device search failed."));
             main_view->showWarningDialog(text);
         },
         Qt::QueuedConnection);
+
     connect(control_presenter, &ControlPresenter::disconnect_signal, connection_presenter,
             &ConnectionToolBarPresenter::deviceDisconnected);
     connect(control_presenter, &ControlPresenter::comm_error_signal, this, &MainWindow::commError);
-    connect(control_presenter, &ControlPresenter::message_signal, bar,
-            [bar](const QString &text) { bar->showMessage(text); });
+    connect(control_presenter, &ControlPresenter::fan_toggle_signal, menu_bar_view,
+            &MenuBar::toggleFanCheckbox);
+    connect(control_presenter, &ControlPresenter::graph_toggle_signal, menu_bar_view,
+            &MenuBar::toggleGraphCheckbox);
+    connect(control_presenter, &ControlPresenter::message_signal, status_bar_view, showMessage);
+    connect(control_presenter, &ControlPresenter::fault_signal, status_bar_view,
+            &StatusBar::updateFaultStatus);
 }
 
 void MainWindow::_readConfig() {
     log_message(lcMainWindow(), QStringLiteral("Loading configuration"));
     QSettings settings;
-    settings.beginGroup(QStringLiteral("src.MainWindow"));
-    theme = settings.value(QStringLiteral("theme")).toString();
+    settings.beginGroup(GROUP);
+    const QVariant storedTheme = settings.value(THEME);
+    theme = storedTheme.typeId() == QMetaType::QString ? storedTheme.toString() : QString();
     setTheme();
-    if (settings.value(QStringLiteral("maximised"), 1).toInt() != 0) {
+    bool isNumber = false;
+    const int maximised = settings.value(MAXIMISED).toInt(&isNumber);
+    if (!isNumber || maximised != 0) {
         showMaximized();
     } else {
-        move(settings.value(QStringLiteral("pos"), find_centred_position(this)).toPoint());
-        resize(settings.value(QStringLiteral("geometry"), geometry()).toRect().size());
+        _restoreGeometry(settings.value(POS), settings.value(GEOMETRY));
         show();
     }
     settings.endGroup();
-    // Until the menu keeps the view options, the window starts compact.
-    main_view->resizeWindow(false);
+
+    const auto [updateOnStartup, fanView, graphView] = menu_bar_presenter->readConfig();
+    if (fanView)
+        main_view->toggleFanView(true);
+    if (graphView)
+        main_view->toggleGraphView(true);
+    else
+        main_view->resizeWindow(false);
+    // Checked once the views have settled the window's size.
+    if (!isMaximized())
+        _keepOnScreen();
+    if (updateOnStartup)
+        startSoftwareUpdateThread();
     log_message(lcMainWindow(), QStringLiteral("Configuration loaded"));
+}
+
+void MainWindow::_restoreGeometry(const QVariant &storedPos, const QVariant &storedGeometry) {
+    // Values of the wrong type come from a damaged or hand-edited file: use the defaults.
+    if (storedGeometry.typeId() == QMetaType::QRect && storedGeometry.toRect().isValid())
+        resize(storedGeometry.toRect().size());
+    move(storedPos.typeId() == QMetaType::QPoint ? storedPos.toPoint() : find_centred_position(this));
+}
+
+void MainWindow::_keepOnScreen() {
+    // A position kept for a screen that is gone would open the window where nobody sees it.
+    // The layout may still widen the window to fit its bars: measure after it has.
+    if (layout())
+        layout()->activate();
+    const QRect shown(pos(), size());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(shown))
+            return;
+    }
+    if (!QGuiApplication::primaryScreen())
+        return;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint position = available.center() - QPoint((size().width() - 1) / 2, (size().height() - 1) / 2);
+    // A window larger than the screen keeps its title bar reachable.
+    position.setX(qMax(position.x(), available.left()));
+    position.setY(qMax(position.y(), available.top()));
+    move(position);
 }
 
 void MainWindow::_writeConfig() {
     log_message(lcMainWindow(), QStringLiteral("Writing configuration"));
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("src.MainWindow"));
-    settings.setValue(QStringLiteral("maximised"), isMaximized() ? 1 : 0);
-    settings.setValue(QStringLiteral("pos"), pos());
-    settings.setValue(QStringLiteral("geometry"), geometry());
-    settings.setValue(QStringLiteral("theme"), theme);
-    settings.endGroup();
+    {
+        QSettings settings;
+        settings.beginGroup(GROUP);
+        settings.setValue(MAXIMISED, isMaximized() ? 1 : 0);
+        settings.setValue(POS, pos());
+        settings.setValue(GEOMETRY, geometry());
+        settings.setValue(THEME, theme);
+        settings.endGroup();
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            qCCritical(lcMainWindow).noquote()
+                << QStringLiteral("Could not write the window settings to %1").arg(settings.fileName());
+        }
+    }
+    menu_bar_presenter->writeConfig();
     log_message(lcMainWindow(), QStringLiteral("Configuration written"));
 }
 
@@ -115,8 +222,10 @@ void MainWindow::setTheme() {
         theme = Startup::detectTheme(QApplication::palette());
     }
     log_message(lcMainWindow(), QStringLiteral("Updating icon and background colours"));
+    menu_bar_presenter->updateTheme(theme);
     connection_presenter->updateTheme();
     control_presenter->updateTheme(theme);
+    status_bar_view->updateTheme(theme);
 }
 
 void MainWindow::toggleTheme() {
@@ -125,9 +234,40 @@ void MainWindow::toggleTheme() {
     setTheme();
 }
 
+void MainWindow::startSoftwareUpdateThread() {
+    auto *worker = new Worker(&UrlHandler::download_file_data, update_url, UPDATE_TIMEOUT_S);
+    connect(worker->workerSignals(), &WorkerSignals::error, this, &MainWindow::updateError);
+    connect(worker->workerSignals(), &WorkerSignals::result, this,
+            [this](const QVariant &value) { checkForSoftwareUpdates(value.toByteArray()); });
+    status_bar_view->startUpdateCheck();
+    thread_pool.start(worker);
+}
+
+void MainWindow::checkForSoftwareUpdates(const QByteArray &data) {
+    const UrlHandler::UpdateVerdict verdict =
+        UrlHandler::judge_version_file(data, software_metadata::version());
+    switch (verdict.kind) {
+        case UrlHandler::UpdateVerdict::Kind::Error:
+            status_bar_view->updateError();
+            break;
+        case UrlHandler::UpdateVerdict::Kind::NoUpdate:
+            status_bar_view->noUpdateAvailable();
+            break;
+        case UrlHandler::UpdateVerdict::Kind::Available:
+            status_bar_view->updateAvailable(verdict.version);
+            break;
+    }
+}
+
+void MainWindow::updateError(const ErrorRecord &record) {
+    log_traceback(lcMainWindow(), record);
+    status_bar_view->updateError();
+}
+
 void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
     log_message(lcMainWindow(), QStringLiteral("Device changed to: %1").arg(record.toString()));
     control_presenter->deviceChanged(record);
+    menu_bar_presenter->deviceChanged(true);
 }
 
 void MainWindow::disconnectDevice() {
@@ -135,6 +275,7 @@ void MainWindow::disconnectDevice() {
     // The toolbar hears that the connection has ended from the control presenter, once the loop
     // has closed the port.
     control_presenter->disconnectDevice();
+    menu_bar_presenter->deviceChanged(false);
 }
 
 void MainWindow::commError(const ErrorRecord &record) {
@@ -142,18 +283,60 @@ void MainWindow::commError(const ErrorRecord &record) {
     disconnectDevice();
 }
 
+bool MainWindow::_askToClose() {
+    QMessageBox box(QMessageBox::Question, tr("Close?"), tr("Device is still enabled, close anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    // Closing the box without choosing counts as No.
+    box.setEscapeButton(QMessageBox::No);
+    m_closeQuestion = &box;
+    DialogRunner::exec(box);
+    m_closeQuestion = nullptr;
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (control_presenter->isDeviceEnabled()) {
-        const auto answer =
-            QMessageBox::question(this, tr("Close?"), tr("Device is still enabled, close anyway?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    // A second request while the question is open is answered by the question.
+    if (m_closeQuestion) {
+        event->ignore();
+        return;
+    }
+    if (!m_skipQuestion && control_presenter->isDeviceEnabled() && !_askToClose() && !m_skipQuestion) {
+        event->ignore();
+        return;
     }
     _writeConfig();
+    // Told to stop before the pool is waited for; the stage is not disabled.
     control_presenter->disconnectDevice();
-    thread_pool.waitForDone();
+    UrlHandler::abort_downloads();
+    {
+        BusyCursor busy;
+        thread_pool.waitForDone();
+    }
+    menu_bar_presenter->closeChildWindows();
+    m_closed = true;
     event->accept();
+}
+
+void MainWindow::closeWithoutQuestion() {
+    m_skipQuestion = true;
+    if (m_closeQuestion) {
+        // The close that asked goes on once the box has returned.
+        m_closeQuestion->reject();
+        return;
+    }
+    // Any other modal dialog runs its own event loop; the close follows once it has returned.
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog)
+            break;
+        dialog->reject();
+        if (dialog->isVisible())
+            break;
+    }
+    QTimer::singleShot(0, this, &QWidget::close);
 }

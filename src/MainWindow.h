@@ -2,7 +2,9 @@
 
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
 
+#include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 
@@ -11,29 +13,48 @@ class ConnectionToolBar;
 class ConnectionToolBarPresenter;
 class ControlPresenter;
 class ErrorRecord;
+class MenuBar;
+class MenuBarPresenter;
+class QMessageBox;
+class StatusBar;
 
-// The program's one main window: owns the shared thread pool, restores and saves its own state,
-// applies the theme. Shows itself during construction.
+// The program's one main window: owns the shared thread pool, composes every view and presenter,
+// restores and saves its own state, applies the theme and asks before closing while the stage is
+// enabled. Shows itself during construction.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // Stops the loop and waits for the pool, so that a window destroyed without closing never
+    // leaves a task behind.
     ~MainWindow() override;
 
     QThreadPool thread_pool;
+    MenuBar *menu_bar_view;
+    MenuBarPresenter *menu_bar_presenter;
     ConnectionToolBar *connection_tool_bar_view;
     ConnectionToolBarPresenter *connection_presenter;
     CentralWidget *main_view;
     ControlPresenter *control_presenter;
+    StatusBar *status_bar_view;
     QString theme = QStringLiteral("dark");
     QString title;
+    // Where the update check reads the version file.
+    QString update_url;
 
     void initUI();
     void setTheme();
     void toggleTheme();
+    void startSoftwareUpdateThread();
+    void checkForSoftwareUpdates(const QByteArray &data);
+    void updateError(const ErrorRecord &record);
     void deviceChanged(const HalvexDeviceDetails &record);
     void disconnectDevice();
     void commError(const ErrorRecord &record);
+
+    // Closes the way the user's close does, without the question: for a session that is ending
+    // (SIGTERM, SIGINT). The stage stays as it is. Open dialogs are dismissed first.
+    void closeWithoutQuestion();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -42,4 +63,11 @@ class MainWindow : public QMainWindow {
     void _readConfig();
     void _writeConfig();
     void _connectSignals();
+    void _restoreGeometry(const QVariant &storedPos, const QVariant &storedGeometry);
+    void _keepOnScreen();
+    bool _askToClose();
+
+    bool m_closed = false;
+    bool m_skipQuestion = false;
+    QPointer<QMessageBox> m_closeQuestion;
 };

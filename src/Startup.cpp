@@ -12,17 +12,21 @@
 #include "util/LoggingFunctions.h"
 #include "util/SimulatedStagePort.h"
 #include "util/Translations.h"
+#include "util/UnixSignalWatcher.h"
 #include "util/UrlHandler.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSplashScreen>
 
 #include <cstdio>
 #include <memory>
+
+#include <signal.h>
 
 Q_LOGGING_CATEGORY(lcSrc, "src")
 
@@ -305,7 +309,33 @@ int main(int argc, char *argv[], const StartupOptions &options) {
     // drops that request; noticed here instead, or the process would sit in exec() with no window.
     bool windowClosed = false;
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, [&windowClosed] { windowClosed = true; });
+
+    // A logout (SIGTERM) or Ctrl+C ends the program the way closing the window does, minus the
+    // question. One arriving while the window is being built is acted on once it stands.
+    std::unique_ptr<UnixSignalWatcher> signalWatcher;
+    QPointer<MainWindow> signalTarget;
+    bool endRequested = false;
+    try {
+        signalWatcher = std::make_unique<UnixSignalWatcher>();
+        for (const int signalNumber : {SIGTERM, SIGINT}) {
+            if (!signalWatcher->watch(signalNumber))
+                log_warning(lcSrc(), QStringLiteral("Cannot watch signal %1").arg(signalNumber));
+        }
+        QObject::connect(signalWatcher.get(), &UnixSignalWatcher::unixSignal, [&](int signalNumber) {
+            log_message(lcSrc(), QStringLiteral("Received signal %1, closing").arg(signalNumber));
+            if (signalTarget)
+                signalTarget->closeWithoutQuestion();
+            else
+                endRequested = true;
+        });
+    } catch (...) {
+        log_traceback(lcSrc(), ErrorRecord::fromCurrentException());
+    }
+
     MainWindow window;
+    signalTarget = &window;
+    if (endRequested)
+        window.closeWithoutQuestion();
     splash->finish(&window);
     delete splash;
 
