@@ -1,9 +1,17 @@
 // The command line's --update-url and the start-up's translation, in the parser and in the real
 // program.
+#include "HalvexDeviceFinder/port_listing.h"
+#include "MainWindow.h"
 #include "Startup.h"
 #include "util/Defaults.h"
+#include "views/MenuBarView.h"
+#include "views/StatusBarView.h"
+
+#include "util/VersionServer.h"
 
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +51,7 @@ class TestStartupOptions : public QObject {
     void refusalsAndHelpFromTheProgram();
     void translationBesideTheProgramIsLoaded_data();
     void translationBesideTheProgramIsLoaded();
+    void updateCheckAsksTheGivenAddress();
 };
 
 void TestStartupOptions::updateUrlParsing_data() {
@@ -153,6 +162,44 @@ void TestStartupOptions::translationBesideTheProgramIsLoaded() {
         QStringLiteral(" - src.util.Translations - INFO - Translation loaded: ") + translation;
     QCOMPARE(text.contains(line), loaded);
 #endif
+}
+
+// The program trusts only the system's certificates, and Qt reads no variable that would add one
+// for a child process; so the window is built here, in a process that trusts the test's own.
+void TestStartupOptions::updateCheckAsksTheGivenAddress() {
+    for (const char *name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto [certificate, key] = makeTestCertificate(dir, QStringLiteral("local"));
+    QVERIFY2(!certificate.isNull() && !key.isNull(), "openssl is needed to make the test certificate");
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    set_serial_port_source([] { return QList<SerialPortEntry>{}; });
+    auto restore = qScopeGuard([&before] {
+        QSslConfiguration::setDefaultConfiguration(before);
+        set_serial_port_source({});
+        Startup::setOptions({});
+    });
+
+    VersionServer server(certificate, key);
+    server.answer("/local-version.txt", 200, "v9.0.0\n");
+    const auto [options, exit] = Startup::parseCommandLine(
+        {"quorvane", "--simulate", "--update-url", server.url(QStringLiteral("/local-version.txt"))});
+    QVERIFY(!exit);
+    Startup::setOptions(options);
+
+    MainWindow window;
+    window.menu_bar_view->update_action->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.status_bar_view->update_label->text().contains(QStringLiteral(">Version 9.0.0 available</a>")),
+        30000);
+    QCOMPARE(server.requested, QList<QByteArray>{"/local-version.txt"});
+    window.close();
 }
 
 QTEST_MAIN(TestStartupOptions)
