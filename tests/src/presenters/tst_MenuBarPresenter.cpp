@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -339,6 +340,14 @@ void TestMenuBarPresenter::keyboardReachesActions() {
         }
     }
     QCOMPARE(spies.size(), size_t(byMember.size()));
+    // The presenter's signals, by name.
+    std::map<QByteArray, std::unique_ptr<QSignalSpy>> presenterSignals;
+    for (const char *signature :
+         {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()), SIGNAL(theme_signal()),
+          SIGNAL(update_signal()), SIGNAL(fan_signal(bool)), SIGNAL(graph_signal(bool))}) {
+        const QByteArray name = QByteArray(signature + 1).split('(').first();
+        presenterSignals[name] = std::make_unique<QSignalSpy>(&menu.presenter, signature);
+    }
 
     QTest::keyClick(&menu.window, menuKey, Qt::AltModifier);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
@@ -354,6 +363,30 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     for (const auto &[entry, spy] : spies)
         QVERIFY2(spy->count() == (entry == target ? 1 : 0), qPrintable(entry->text()));
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+
+    // And the entry did what it is there for.
+    const QMap<QString, QByteArray> emitted{
+        {"search_action", "search_signal"}, {"connect_action", "connect_signal"},
+        {"exit_action", "exit_signal"},     {"theme_action", "theme_signal"},
+        {"update_action", "update_signal"}, {"fan_checkbox", "fan_signal"},
+        {"graph_checkbox", "graph_signal"}};
+    for (const auto &[name, spy] : presenterSignals)
+        QVERIFY2(spy->count() == (name == emitted.value(action) ? 1 : 0), name.constData());
+    if (emitted.contains(action)) {
+        // The signal was the whole effect.
+    } else if (action == QLatin1String("manual_action")) {
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(Defaults::MANUAL_PAGE)});
+    } else if (action == QLatin1String("start_up_action")) {
+        QCOMPARE(menu.presenter.getUpdateOnStartup(), 1);
+    } else if (action == QLatin1String("debug_action")) {
+        QVERIFY(LogHandler::isDebugEnabled());
+    } else {
+        const QMap<QString, QWidget *> windows{{"license_action", menu.presenter.license_view.get()},
+                                               {"third_party_action", menu.presenter.third_party_view.get()},
+                                               {"about_action", menu.presenter.about_view.get()}};
+        QVERIFY(windows.contains(action));
+        QVERIFY(windows.value(action)->isVisible());
+    }
     menu.presenter.closeChildWindows();
 }
 
