@@ -5,10 +5,12 @@
 #include "Startup.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
+#include "presenters/RecordingJournalPresenter.h"
 #include "software_metadata.h"
 #include "util/LoggingFunctions.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
+#include "views/StatusBarView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
 
@@ -26,6 +29,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     control_presenter = new ControlPresenter(main_view, &thread_pool, this);
     initUI();
     _connectSignals();
+    _connectJournal();
     // The wiring stands, so a stage found alone is connected at once.
     connection_presenter->findDevicesStartup();
 }
@@ -156,4 +160,23 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     control_presenter->disconnectDevice();
     thread_pool.waitForDone();
     event->accept();
+}
+
+// The recording journal: fed by the plot, told of the connected stage, reporting to the status
+// bar; its start-up scan (and any recovery question) waits until the event loop runs.
+void MainWindow::_connectJournal() {
+    journal_presenter = new RecordingJournalPresenter(control_presenter, this);
+    connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, journal_presenter,
+            [this](const HalvexDeviceDetails &details) { journal_presenter->setDevice(details); });
+    QStatusBar *bar = statusBar();
+    connect(journal_presenter, &RecordingJournalPresenter::backup_status_signal, bar,
+            [bar](const QString &text) {
+                if (auto *statusBar = qobject_cast<StatusBar *>(bar))
+                    statusBar->updateBackupStatus(text);
+                else if (!text.isEmpty())
+                    bar->showMessage(text);
+            });
+    connect(journal_presenter, &RecordingJournalPresenter::message_signal, bar,
+            [bar](const QString &text) { bar->showMessage(text); });
+    QTimer::singleShot(0, journal_presenter, &RecordingJournalPresenter::startScan);
 }

@@ -11,6 +11,7 @@ class ConnectionToolBar;
 class ConnectionToolBarPresenter;
 class ControlPresenter;
 class ErrorRecord;
+class RecordingJournalPresenter;
 
 // The program's one main window: owns the shared thread pool, restores and saves its own state,
 // applies the theme. Shows itself during construction.
@@ -25,6 +26,7 @@ class MainWindow : public QMainWindow {
     ConnectionToolBarPresenter *connection_presenter;
     CentralWidget *main_view;
     ControlPresenter *control_presenter;
+    RecordingJournalPresenter *journal_presenter = nullptr;
     QString theme = QStringLiteral("dark");
     QString title;
 
@@ -42,4 +44,5 @@ class MainWindow : public QMainWindow {
     void _readConfig();
     void _writeConfig();
     void _connectSignals();
+    void _connectJournal();
 };

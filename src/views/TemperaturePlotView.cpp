@@ -158,6 +158,21 @@ void TemperaturePlotView::updateTemperature(double temperature) {
     if (_segments.empty())
         _segments.push_back(_newSegment(_curve_status, false));
     _segments.back().curve->appendData(elapsed, temperature);
+    emit readingPlotted(elapsed, temperature, _curve_status);
+}
+
+void TemperaturePlotView::loadRecording(double start_time, const std::vector<double> &elapsed,
+                                        const std::vector<double> &temperatures,
+                                        const std::vector<std::int32_t> &statuses) {
+    clearPlot();
+    recording_start_time = start_time;
+    const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        updateCurveColour(statuses[i]);
+        if (_segments.empty())
+            _segments.push_back(_newSegment(_curve_status, false));
+        _segments.back().curve->appendData(elapsed[i], temperatures[i]);
+    }
 }
 
 void TemperaturePlotView::updateCurveColour(int status) {
@@ -187,6 +202,7 @@ void TemperaturePlotView::clearPlot() {
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
     _curve_status = 0;
     recording_start_time.reset();
+    emit recordingCleared();
 }
 
 void TemperaturePlotView::toggleGrid(bool show_grid) {

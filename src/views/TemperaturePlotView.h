@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,16 @@ class TemperaturePlotView : public PlotGroupBox {
     // screen's device pixel ratio, or an SVG when `path` ends in ".svg". Throws OSError when the
     // file cannot be written.
     void exportPlotImage(const QString &path);
+
+    // Replaces the recording with stored readings: elapsed seconds since `start_time`, °C and the
+    // driver status each reading was drawn in. Later readings continue it.
+    void loadRecording(double start_time, const std::vector<double> &elapsed,
+                       const std::vector<double> &temperatures, const std::vector<std::int32_t> &statuses);
+
+  signals:
+    // A reading was added to the curve drawn in `status`.
+    void readingPlotted(double elapsed, double temperature, int status);
+    void recordingCleared();
 
   public slots:
     void updateTemperature(double temperature);
