@@ -144,8 +144,8 @@ void RecordingJournal::_fail(const QString &reason) {
         m_size = 0;
     }
     m_failed.store(true, std::memory_order_release);
-    if (on_failure)
-        on_failure(reason);
+    if (m_options.on_failure)
+        m_options.on_failure(reason);
 }
 
 void RecordingJournal::_run(qint64 keep, QByteArray prefix) {

@@ -38,6 +38,8 @@ class RecordingJournal {
         std::chrono::milliseconds sync_interval{5000};
         std::size_t capacity = 1u << 16;
         SinkFactory sink_factory;  // empty: the file system
+        // Called once, on the writer's thread, when the journal switches itself off.
+        std::function<void(const QString &reason)> on_failure;
     };
 
     // Starts a new journal at `path` for a recording described by `header`.
@@ -65,8 +67,6 @@ class RecordingJournal {
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
     // Why the journal switched itself off; empty while it works.
     QString failure() const;
-    // Called once, on the writer's thread, when the journal switches itself off.
-    std::function<void(const QString &reason)> on_failure;
 
     static std::unique_ptr<Sink> openFile(const QString &path, qint64 keep);
 

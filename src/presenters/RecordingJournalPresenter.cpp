@@ -99,19 +99,23 @@ void RecordingJournalPresenter::_onReading(double elapsed, double temperature, i
             path = QDir(m_directory)
                        .filePath(name.chopped(int(qstrlen(RecordingJournalFile::SUFFIX))) +
                                  QStringLiteral("-%1").arg(n) + QLatin1String(RecordingJournalFile::SUFFIX));
-        RecordingJournal::Options options = journal_options;
-        _startJournal(std::make_unique<RecordingJournal>(path, _header(start), options));
+        _startJournal(std::make_unique<RecordingJournal>(path, _header(start), _options()));
     }
     m_journal->append(elapsed, temperature, status);
 }
 
-void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal) {
+RecordingJournal::Options RecordingJournalPresenter::_options() {
+    RecordingJournal::Options options = journal_options;
     const quint64 generation = ++m_generation;
     // The writer's thread reports; the report is acted on here, unless this journal is gone by then.
-    journal->on_failure = [this, generation](const QString &reason) {
+    options.on_failure = [this, generation](const QString &reason) {
         QMetaObject::invokeMethod(
             this, [this, generation, reason] { _onFailure(generation, reason); }, Qt::QueuedConnection);
     };
+    return options;
+}
+
+void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal) {
     m_journal = std::move(journal);
     m_saved = 0;
     if (m_reported_failure) {
@@ -157,12 +161,13 @@ QStringList RecordingJournalPresenter::cleanUp(const QStringList &paths, const Q
         QString path;
         QDateTime modified;
         qint64 size;
+        bool in_use;
     };
     std::vector<Entry> entries;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.exists() && !inUse(path))
-            entries.push_back({path, info.lastModified(), info.size()});
+        if (info.exists())
+            entries.push_back({path, info.lastModified(), info.size(), inUse(path)});
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return a.modified < b.modified; });
@@ -174,6 +179,9 @@ QStringList RecordingJournalPresenter::cleanUp(const QStringList &paths, const Q
     for (const Entry &entry : entries) {
         if (entry.modified >= oldest && total <= max_total_bytes)
             break;
+        // Another running instance writes it; it still takes its room on the disk.
+        if (entry.in_use)
+            continue;
         if (QFile::remove(entry.path)) {
             removed << entry.path;
             total -= entry.size;
@@ -233,6 +241,12 @@ void RecordingJournalPresenter::_askNext() {
         return;
     const Candidate candidate = m_candidates.front();
     m_candidates.pop_front();
+    // Marked before it is shown: whatever becomes of the question, it is not asked again.
+    try {
+        RecordingJournalFile::addMark(candidate.path, RecordingJournalFile::ASKED_MARK);
+    } catch (const Error &) {
+        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+    }
     const QString answer = qEnvironmentVariable(ANSWER_VARIABLE);
     if (answer == QLatin1String("recover") || answer == QLatin1String("discard")) {
         log_message(lcJournal(),
@@ -262,8 +276,6 @@ void RecordingJournalPresenter::_askNext() {
                     recover(path);
                 else if (clicked == discardButton)
                     discard(path);
-                else
-                    dismiss(path);
                 QMetaObject::invokeMethod(this, &RecordingJournalPresenter::_askNext, Qt::QueuedConnection);
             });
     m_question = box;
@@ -296,7 +308,7 @@ void RecordingJournalPresenter::recover(const QString &path) {
     contents.elapsed = {};
     contents.temperature = {};
     contents.status = {};
-    _startJournal(std::make_unique<RecordingJournal>(path, contents, journal_options));
+    _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()));
     emit message_signal(tr("Recovered %1 readings from %2").arg(readings).arg(startText(header.start_time)));
     emit recovered_signal(readings);
 }
@@ -304,12 +316,4 @@ void RecordingJournalPresenter::recover(const QString &path) {
 void RecordingJournalPresenter::discard(const QString &path) {
     log_message(lcJournal(), QStringLiteral("Discarding recording journal %1").arg(path));
     QFile::remove(path);
-}
-
-void RecordingJournalPresenter::dismiss(const QString &path) {
-    try {
-        RecordingJournalFile::addMark(path, RecordingJournalFile::ASKED_MARK);
-    } catch (const Error &) {
-        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
-    }
 }

@@ -57,18 +57,17 @@ class RecordingJournalPresenter : public QObject {
     void setDevice(const std::optional<HalvexDeviceDetails> &details);
 
     // Cleans up old journals and looks for unsaved recordings on a thread of its own, then asks
-    // about them one at a time. Never blocks.
+    // about them one at a time, newest first, each once: a question left unanswered when the
+    // program ends leaves its journal to the age limit. Never blocks.
     void startScan();
 
     // The answers to the recovery question.
     void recover(const QString &path);
     void discard(const QString &path);
-    // The question was closed without an answer: the journal stays, and is not offered again.
-    void dismiss(const QString &path);
 
     // Removes journals among `paths` last written before `now` - `max_age_seconds`, then the
-    // oldest until the rest total at most `max_total_bytes`. Journals in use are kept. Returns the
-    // removed paths.
+    // oldest until the rest total at most `max_total_bytes`. Journals in use are kept (their size still
+    // counts). Returns the removed paths.
     static QStringList cleanUp(const QStringList &paths, const QDateTime &now, qint64 max_age_seconds,
                                qint64 max_total_bytes);
 
@@ -85,6 +84,7 @@ class RecordingJournalPresenter : public QObject {
     void _onCleared();
     void _onSaved(qint64 readings);
     void _onFailure(quint64 generation, const QString &reason);
+    RecordingJournal::Options _options();
     void _startJournal(std::unique_ptr<RecordingJournal> journal);
     void _closeJournal(bool clean);
     void _askNext();

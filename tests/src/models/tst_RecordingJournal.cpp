@@ -122,15 +122,15 @@ class TestRecordingJournal : public QObject {
         disk.room = RecordingJournalFile::encodeHeader(header()).size() + 16 + 3 * 20 + 30;
         RecordingJournal::Options options = fast();
         options.sink_factory = disk.factory();
-        RecordingJournal journal(path, header(), options);
         std::atomic<int> failures{0};
         QString reason;
         std::mutex reasonMutex;
-        journal.on_failure = [&](const QString &text) {
+        options.on_failure = [&](const QString &text) {
             ++failures;
             std::lock_guard lock(reasonMutex);
             reason = text;
         };
+        RecordingJournal journal(path, header(), options);
         for (int i = 0; i < 3; ++i)
             journal.append(i, 20.0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(countIn(path), 3u, 5000);
