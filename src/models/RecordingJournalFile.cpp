@@ -5,10 +5,16 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 
 static_assert(std::endian::native == std::endian::little, "the journal is written in the host's byte order");
 static_assert(sizeof(double) == 8);
@@ -41,6 +47,28 @@ void appendBlockHeader(QByteArray &out, std::uint32_t kind, std::uint32_t sequen
 }
 
 }  // namespace
+
+namespace {
+constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+}
+
+void *RecordingJournalFile::allocateColumn(std::size_t bytes) {
+    if (bytes < HUGE_PAGE)
+        return ::operator new(bytes);
+    const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void *at = std::aligned_alloc(HUGE_PAGE, rounded);
+    if (!at)
+        throw std::bad_alloc();
+    ::madvise(at, rounded, MADV_HUGEPAGE);
+    return at;
+}
+
+void RecordingJournalFile::freeColumn(void *at, std::size_t bytes) {
+    if (bytes < HUGE_PAGE)
+        ::operator delete(at);
+    else
+        std::free(at);
+}
 
 std::uint32_t RecordingJournalFile::checksum(const void *data, std::size_t size, std::uint32_t seed) {
     uLong crc = seed;
@@ -100,14 +128,15 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
     const qint64 size = contents.file_size;
     if (size < qint64(FIXED_HEADER + 4))
         throw ValueError(QStringLiteral("%1 is too short to be a journal").arg(path));
-    const uchar *data = file.map(0, size);
-    QByteArray fallback;
-    if (!data) {
-        fallback = file.readAll();
-        if (fallback.size() != size)
-            throw OSError(QStringLiteral("Cannot read journal %1: %2").arg(path, file.errorString()));
-        data = reinterpret_cast<const uchar *>(fallback.constData());
-    }
+    // Mapped with its pages read in at once: far fewer faults than touching them one by one.
+    void *mapped =
+        ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
+    if (mapped == MAP_FAILED)
+        throw OSError(QStringLiteral("Cannot read journal %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const std::unique_ptr<void, std::function<void(void *)>> unmap(
+        mapped, [size](void *at) { ::munmap(at, std::size_t(size)); });
+    const auto *data = static_cast<const uchar *>(mapped);
 
     if (std::memcmp(data, MAGIC, sizeof(MAGIC)) != 0)
         throw ValueError(QStringLiteral("%1 is not a journal").arg(path));
@@ -123,11 +152,12 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
     contents.header.product_id =
         QString::fromUtf8(reinterpret_cast<const char *>(data + FIXED_HEADER), productSize);
 
+    // Sized once for the most the file can hold, and cut to what it held.
     if (withReadings) {
-        const std::size_t estimate = std::size_t(size - headerSize) / RECORD_SIZE;
-        contents.elapsed.reserve(estimate);
-        contents.temperature.reserve(estimate);
-        contents.status.reserve(estimate);
+        const std::size_t most = std::size_t(size - headerSize) / RECORD_SIZE;
+        contents.elapsed.resize(most);
+        contents.temperature.resize(most);
+        contents.status.resize(most);
     }
     qint64 at = headerSize;
     contents.valid_size = at;
@@ -150,11 +180,14 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
         if (checksum(payload, std::size_t(payloadSize), checksum(block, 12)) != crc)
             break;
         if (withReadings) {
+            double *elapsed = contents.elapsed.data() + contents.count;
+            double *temperature = contents.temperature.data() + contents.count;
+            std::int32_t *status = contents.status.data() + contents.count;
             for (std::uint32_t i = 0; i < count; ++i) {
                 const uchar *record = payload + std::size_t(i) * RECORD_SIZE;
-                contents.elapsed.push_back(get<double>(record));
-                contents.temperature.push_back(get<double>(record + 8));
-                contents.status.push_back(get<std::int32_t>(record + 16));
+                std::memcpy(elapsed + i, record, 8);
+                std::memcpy(temperature + i, record + 8, 8);
+                std::memcpy(status + i, record + 16, 4);
             }
         }
         contents.count += count;
@@ -166,6 +199,11 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
         ++sequence;
         at += qint64(BLOCK_HEADER_SIZE) + payloadSize;
         contents.valid_size = at;
+    }
+    if (withReadings) {
+        contents.elapsed.resize(contents.count);
+        contents.temperature.resize(contents.count);
+        contents.status.resize(contents.count);
     }
     contents.closed_cleanly = lastKind == CLOSED_MARK;
     contents.next_sequence = sequence;

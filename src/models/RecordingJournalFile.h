@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // The on-disk form of a recording journal (see JOURNAL_FORMAT.md beside this file): encoding of
@@ -37,11 +38,40 @@ class RecordingJournalFile {
         std::int32_t status;  // driver status of the curve the reading joined
     };
 
+    // Large columns get huge pages where the system offers them: faulting in hundreds of
+    // megabytes a small page at a time costs more than reading the file.
+    static void *allocateColumn(std::size_t bytes);
+    static void freeColumn(void *at, std::size_t bytes);
+
+    // A vector whose new elements are left uninitialised: a day's recording is tens of millions of
+    // readings, and zeroing them before they are overwritten would double the cost of reading.
+    template <typename T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator(const UninitialisedAllocator<U> &) {}
+        T *allocate(std::size_t n) { return static_cast<T *>(allocateColumn(n * sizeof(T))); }
+        void deallocate(T *at, std::size_t n) { freeColumn(at, n * sizeof(T)); }
+        template <typename U, typename... Args>
+        void construct(U *at, Args &&...args) {
+            if constexpr (sizeof...(Args) == 0)
+                ::new (static_cast<void *>(at)) U;
+            else
+                ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <typename T>
+    using Column = std::vector<T, UninitialisedAllocator<T>>;
+
     struct Contents {
         Header header;
-        std::vector<double> elapsed;
-        std::vector<double> temperature;
-        std::vector<std::int32_t> status;
+        Column<double> elapsed;
+        Column<double> temperature;
+        Column<std::int32_t> status;
         std::size_t count = 0;
         // The last thing in the file is the clean-close mark.
         bool closed_cleanly = false;

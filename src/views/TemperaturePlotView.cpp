@@ -161,9 +161,9 @@ void TemperaturePlotView::updateTemperature(double temperature) {
     emit readingPlotted(elapsed, temperature, _curve_status);
 }
 
-void TemperaturePlotView::loadRecording(double start_time, const std::vector<double> &elapsed,
-                                        const std::vector<double> &temperatures,
-                                        const std::vector<std::int32_t> &statuses) {
+void TemperaturePlotView::loadRecording(double start_time, std::span<const double> elapsed,
+                                        std::span<const double> temperatures,
+                                        std::span<const std::int32_t> statuses) {
     clearPlot();
     recording_start_time = start_time;
     const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});

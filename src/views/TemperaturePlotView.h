@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -93,8 +94,8 @@ class TemperaturePlotView : public PlotGroupBox {
 
     // Replaces the recording with stored readings: elapsed seconds since `start_time`, °C and the
     // driver status each reading was drawn in. Later readings continue it.
-    void loadRecording(double start_time, const std::vector<double> &elapsed,
-                       const std::vector<double> &temperatures, const std::vector<std::int32_t> &statuses);
+    void loadRecording(double start_time, std::span<const double> elapsed,
+                       std::span<const double> temperatures, std::span<const std::int32_t> statuses);
 
   signals:
     // A reading was added to the curve drawn in `status`.

@@ -45,6 +45,11 @@ QString leftBehind(const QString &dir, double start, const std::vector<int> &sta
     return path;
 }
 
+template <typename T>
+std::vector<T> plain(const RecordingJournalFile::Column<T> &column) {
+    return {column.begin(), column.end()};
+}
+
 QAbstractButton *button(QMessageBox *box, const QString &text) {
     for (QAbstractButton *candidate : box->buttons()) {
         if (candidate->text() == text)
@@ -114,9 +119,9 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(contents.header.start_time, START);
         QCOMPARE(contents.header.product_id, QStringLiteral("HX-PS-100"));
         QCOMPARE(contents.header.serial_no, 21034);
-        QCOMPARE(contents.elapsed, (std::vector<double>{0.0, 0.5, 1.0}));
-        QCOMPARE(contents.temperature, (std::vector<double>{20.0, 20.5, 21.0}));
-        QCOMPARE(contents.status, (std::vector<std::int32_t>{2, 2, 1}));
+        QCOMPARE(plain(contents.elapsed), (std::vector<double>{0.0, 0.5, 1.0}));
+        QCOMPARE(plain(contents.temperature), (std::vector<double>{20.0, 20.5, 21.0}));
+        QCOMPARE(plain(contents.status), (std::vector<std::int32_t>{2, 2, 1}));
     }
 
     // A clear, and the start the presenter sets for a program, begin a new journal with the next reading.
@@ -136,7 +141,7 @@ class TestRecordingJournalPresenter : public QObject {
         journals.journal()->close(true);
         QVERIFY(!QFile::exists(first));
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(second);
-        QCOMPARE(contents.elapsed, std::vector<double>{5.0});
+        QCOMPARE(plain(contents.elapsed), std::vector<double>{5.0});
     }
 
     void asksOnceAboutAnUnsavedRecording_data() {
