@@ -109,7 +109,22 @@ double recoverSeconds(const QString &dir, std::size_t readings, double *cpu) {
     *cpu = cpuSeconds() - cpuBefore;
     if (contents.count != readings)
         std::fprintf(stderr, "recovered %zu of %zu readings\n", contents.count, readings);
-    QFile::remove(path);
+    return seconds;
+}
+
+// Seconds from the user's "Recover" until the recording is on the plot, for the journal above.
+double recoverIntoPlotSeconds(const QString &dir) {
+    const QString path = dir + QStringLiteral("/large.qvjournal");
+    QThreadPool pool;
+    CentralWidget view;
+    ControlPresenter control(&view, &pool);
+    RecordingJournalPresenter journals(&control, nullptr, dir);
+    QElapsedTimer timer;
+    timer.start();
+    journals.recover(path);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (control.plot_view->pointCount() != 27'000'000)
+        std::fprintf(stderr, "the plot holds %zu readings\n", control.plot_view->pointCount());
     return seconds;
 }
 
@@ -126,5 +141,6 @@ int main(int argc, char **argv) {
     double cpu = 0.0;
     std::printf("journal_recover_27M %.2f s\n", recoverSeconds(dir.path(), 27'000'000, &cpu));
     std::printf("journal_recover_27M_cpu %.2f s\n", cpu);
+    std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path()));
     return 0;
 }

@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -289,6 +291,9 @@ void RecordingJournalPresenter::recover(const QString &path) {
                "saved or a program runs."));
         return;
     }
+    // A day's recording takes a second or two to read and draw.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     RecordingJournalFile::Contents contents;
     try {
         contents = RecordingJournalFile::read(path, true);
