@@ -113,7 +113,7 @@ double recoverSeconds(const QString &dir, std::size_t readings, double *cpu) {
 }
 
 // Seconds from the user's "Recover" until the recording is on the plot, for the journal above.
-double recoverIntoPlotSeconds(const QString &dir) {
+double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
     const QString path = dir + QStringLiteral("/large.qvjournal");
     QThreadPool pool;
     CentralWidget view;
@@ -121,8 +121,10 @@ double recoverIntoPlotSeconds(const QString &dir) {
     RecordingJournalPresenter journals(&control, nullptr, dir);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuSeconds();
     journals.recover(path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpu = cpuSeconds() - cpuBefore;
     if (control.plot_view->pointCount() != 27'000'000)
         std::fprintf(stderr, "the plot holds %zu readings\n", control.plot_view->pointCount());
     return seconds;
@@ -141,6 +143,7 @@ int main(int argc, char **argv) {
     double cpu = 0.0;
     std::printf("journal_recover_27M %.2f s\n", recoverSeconds(dir.path(), 27'000'000, &cpu));
     std::printf("journal_recover_27M_cpu %.2f s\n", cpu);
-    std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path()));
+    std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path(), &cpu));
+    std::printf("journal_recover_into_plot_27M_cpu %.2f s\n", cpu);
     return 0;
 }

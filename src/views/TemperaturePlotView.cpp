@@ -167,11 +167,16 @@ void TemperaturePlotView::loadRecording(double start_time, std::span<const doubl
     clearPlot();
     recording_start_time = start_time;
     const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
-    for (std::size_t i = 0; i < count; ++i) {
-        updateCurveColour(statuses[i]);
+    // A stretch of one status at a time, in bulk: a day's recording is tens of millions of readings.
+    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+        end = begin + 1;
+        while (end < count && statuses[end] == statuses[begin])
+            ++end;
+        updateCurveColour(statuses[begin]);
         if (_segments.empty())
             _segments.push_back(_newSegment(_curve_status, false));
-        _segments.back().curve->appendData(elapsed[i], temperatures[i]);
+        _recording->append(elapsed.data() + begin, temperatures.data() + begin, end - begin);
+        _segments.back().curve->seriesAppended();
     }
 }
 
