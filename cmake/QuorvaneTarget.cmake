@@ -52,8 +52,10 @@ function(quorvane_add_test)
   # Leaks are checked; only process-lifetime allocations of Qt and fontconfig are suppressed.
   set(sanitizer_env "ASAN_OPTIONS=detect_leaks=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  # Recording journals of windows built by tests stay out of the user's data folder.
+  set(data_env "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data-home")
   set_tests_properties(${ARG_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_TO_CONSOLE=1;${sanitizer_env}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_TO_CONSOLE=1;${sanitizer_env};${data_env}"
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}")
 endfunction()

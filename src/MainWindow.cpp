@@ -6,6 +6,7 @@
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/MenuBarPresenter.h"
+#include "presenters/RecordingJournalPresenter.h"
 #include "software_metadata.h"
 #include "util/Defaults.h"
 #include "util/LoggingFunctions.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Startu
     status_bar_view = new StatusBar(this);
     initUI();
     _connectSignals();
+    _connectJournal();
     // The wiring stands, so a stage found alone is connected at once.
     connection_presenter->findDevicesStartup();
 }
@@ -339,4 +341,17 @@ void MainWindow::closeWithoutQuestion() {
             break;
     }
     QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// The recording journal: fed by the plot, told of the connected stage, reporting to the status
+// bar; its start-up scan (and any recovery question) waits until the event loop runs.
+void MainWindow::_connectJournal() {
+    journal_presenter = new RecordingJournalPresenter(control_presenter, this);
+    connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, journal_presenter,
+            [this](const HalvexDeviceDetails &details) { journal_presenter->setDevice(details); });
+    connect(journal_presenter, &RecordingJournalPresenter::backup_status_signal, status_bar_view,
+            &StatusBar::updateBackupStatus);
+    connect(journal_presenter, &RecordingJournalPresenter::message_signal, status_bar_view,
+            [bar = status_bar_view](const QString &text) { bar->showMessage(text); });
+    QTimer::singleShot(0, journal_presenter, &RecordingJournalPresenter::startScan);
 }

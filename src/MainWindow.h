@@ -17,6 +17,7 @@ class MenuBar;
 class MenuBarPresenter;
 class QMessageBox;
 class StatusBar;
+class RecordingJournalPresenter;
 
 // The program's one main window: owns the shared thread pool, composes every view and presenter,
 // restores and saves its own state, applies the theme and asks before closing while the stage is
@@ -37,6 +38,7 @@ class MainWindow : public QMainWindow {
     CentralWidget *main_view;
     ControlPresenter *control_presenter;
     StatusBar *status_bar_view;
+    RecordingJournalPresenter *journal_presenter = nullptr;
     QString theme = QStringLiteral("dark");
     QString title;
     // Where the update check reads the version file.
@@ -70,4 +72,5 @@ class MainWindow : public QMainWindow {
     bool m_closed = false;
     bool m_skipQuestion = false;
     QPointer<QMessageBox> m_closeQuestion;
+    void _connectJournal();
 };

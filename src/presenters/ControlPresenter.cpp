@@ -647,7 +647,7 @@ void ControlPresenter::_saveData(const QString &path) {
         }
     });
     connect(job->thread, &QThread::finished, job->context,
-            [this, job = std::weak_ptr<SaveJob>(job), dialog, path] {
+            [this, job = std::weak_ptr<SaveJob>(job), dialog, path, total] {
                 const std::shared_ptr<SaveJob> live = job.lock();
                 if (!live)
                     return;
@@ -672,6 +672,7 @@ void ControlPresenter::_saveData(const QString &path) {
                     emit message_signal(tr("Error saving data to %1").arg(path));
                 } else if (live->saved) {
                     emit message_signal(tr("Data saved to %1").arg(path));
+                    emit data_saved_signal(total);
                 } else {
                     emit message_signal(tr("Saving data to %1 cancelled.").arg(path));
                 }

@@ -79,6 +79,8 @@ class ControlPresenter : public QObject {
     void fault_signal(int fault);
     // A data save has ended, saved or not (for callers that wait on it).
     void save_finished();
+    // The first `readings` readings of the recording are now in a data file.
+    void data_saved_signal(qint64 readings);
 
   private:
     struct Loop;

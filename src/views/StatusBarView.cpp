@@ -27,6 +27,11 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent) {
             [](const QString &link) { UrlHandler::open_in_browser(QUrl(link), lcStatusBarView()); });
     addPermanentWidget(update_label);
 
+    backup_label = new QLabel(this);
+    backup_label->setTextFormat(Qt::PlainText);
+    backup_label->hide();
+    addPermanentWidget(backup_label);
+
     clear_timer.setSingleShot(true);
     clear_timer.setInterval(CLEAR_DELAY_MS);
     connect(&clear_timer, &QTimer::timeout, this, &StatusBar::clearError);
@@ -51,6 +56,11 @@ void StatusBar::updateFaultStatus(int fault) {
     }
     _setFaultStyle();
     fault_label->setText(Defaults::FAULT_MESSAGES.value(fault, tr("Fault")));
+}
+
+void StatusBar::updateBackupStatus(const QString &text) {
+    backup_label->setText(text);
+    backup_label->setVisible(!text.isEmpty());
 }
 
 void StatusBar::startUpdateCheck() {

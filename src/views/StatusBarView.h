@@ -16,6 +16,8 @@ class StatusBar : public QStatusBar {
     QString theme = QStringLiteral("dark");
     QLabel *fault_label;
     QLabel *update_label;
+    // Says why the recording is not backed up; empty and hidden while it is.
+    QLabel *backup_label;
     // Empties the update label after an error or a "no update" verdict. One timer, restarted
     // by every new text, so an older check can never wipe a newer check's text.
     QTimer clear_timer;
@@ -34,6 +36,7 @@ class StatusBar : public QStatusBar {
     void noUpdateAvailable();
     void updateAvailable(const QString &version);
     void clearError();
+    void updateBackupStatus(const QString &text);
 
   protected:
     bool event(QEvent *event) override;

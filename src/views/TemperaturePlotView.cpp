@@ -158,6 +158,26 @@ void TemperaturePlotView::updateTemperature(double temperature) {
     if (_segments.empty())
         _segments.push_back(_newSegment(_curve_status, false));
     _segments.back().curve->appendData(elapsed, temperature);
+    emit readingPlotted(elapsed, temperature, _curve_status);
+}
+
+void TemperaturePlotView::loadRecording(double start_time, std::span<const double> elapsed,
+                                        std::span<const double> temperatures,
+                                        std::span<const std::int32_t> statuses) {
+    clearPlot();
+    recording_start_time = start_time;
+    const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
+    // A stretch of one status at a time, in bulk: a day's recording is tens of millions of readings.
+    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+        end = begin + 1;
+        while (end < count && statuses[end] == statuses[begin])
+            ++end;
+        updateCurveColour(statuses[begin]);
+        if (_segments.empty())
+            _segments.push_back(_newSegment(_curve_status, false));
+        _recording->append(elapsed.data() + begin, temperatures.data() + begin, end - begin);
+        _segments.back().curve->seriesAppended();
+    }
 }
 
 void TemperaturePlotView::updateCurveColour(int status) {
@@ -187,6 +207,7 @@ void TemperaturePlotView::clearPlot() {
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
     _curve_status = 0;
     recording_start_time.reset();
+    emit recordingCleared();
 }
 
 void TemperaturePlotView::toggleGrid(bool show_grid) {

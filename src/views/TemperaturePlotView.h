@@ -6,9 +6,11 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -89,6 +91,16 @@ class TemperaturePlotView : public PlotGroupBox {
     // screen's device pixel ratio, or an SVG when `path` ends in ".svg". Throws OSError when the
     // file cannot be written.
     void exportPlotImage(const QString &path);
+
+    // Replaces the recording with stored readings: elapsed seconds since `start_time`, °C and the
+    // driver status each reading was drawn in. Later readings continue it.
+    void loadRecording(double start_time, std::span<const double> elapsed,
+                       std::span<const double> temperatures, std::span<const std::int32_t> statuses);
+
+  signals:
+    // A reading was added to the curve drawn in `status`.
+    void readingPlotted(double elapsed, double temperature, int status);
+    void recordingCleared();
 
   public slots:
     void updateTemperature(double temperature);

@@ -1,0 +1,149 @@
+// Recording journal: how fast the writer stores readings, what each reading costs the
+// user-interface thread, and how long recovering a day-long recording takes.
+// Prints `name value unit` lines.
+#include "models/RecordingJournal.h"
+#include "models/RecordingJournalFile.h"
+#include "presenters/ControlPresenter.h"
+#include "presenters/RecordingJournalPresenter.h"
+#include "views/CentralWidget.h"
+#include "views/TemperaturePlotView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+RecordingJournalFile::Header header() {
+    RecordingJournalFile::Header h;
+    h.start_time = 1765803622.0;
+    h.product_id = QStringLiteral("HX-PS-100");
+    h.serial_no = 21034;
+    return h;
+}
+
+// Readings per second from the first append until the journal is on the disk and closed.
+double writeRate(const QString &dir, std::size_t readings) {
+    RecordingJournal::Options options;
+    options.capacity = readings;
+    QElapsedTimer timer;
+    timer.start();
+    RecordingJournal journal(dir + QStringLiteral("/rate.qvjournal"), header(), options);
+    for (std::size_t i = 0; i < readings; ++i)
+        journal.append(double(i) * 0.01, 25.0 + double(i % 1000) * 0.001, int(i % 4));
+    if (!journal.close(true)) {
+        std::fprintf(stderr, "journal failed: %s\n", qPrintable(journal.failure()));
+        return 0.0;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (RecordingJournalFile::read(dir + QStringLiteral("/rate.qvjournal"), false).count != readings)
+        std::fprintf(stderr, "journal lost readings\n");
+    return double(readings) / seconds;
+}
+
+// The whole road of a reading on the user-interface thread past the plot: the plot's signal,
+// the presenter and the enqueue. Bursts stay below the ring's size; the writer drains between them.
+double uiCostPerReading(const QString &dir) {
+    QThreadPool pool;
+    CentralWidget view;
+    ControlPresenter control(&view, &pool);
+    RecordingJournalPresenter journals(&control, nullptr, dir);
+    TemperaturePlotView *plot = control.plot_view;
+    plot->updateTemperature(25.0);  // opens the journal
+    constexpr int BURSTS = 20;
+    constexpr int BURST = 50000;
+    qint64 nanoseconds = 0;
+    QElapsedTimer timer;
+    for (int burst = 0; burst < BURSTS; ++burst) {
+        timer.start();
+        for (int i = 0; i < BURST; ++i)
+            emit plot->readingPlotted(double(i) * 0.01, 25.0, i & 3);
+        nanoseconds += timer.nsecsElapsed();
+        QThread::msleep(400);
+    }
+    if (journals.journal()->failed())
+        std::fprintf(stderr, "journal failed: %s\n", qPrintable(journals.journal()->failure()));
+    return double(nanoseconds) / 1000.0 / double(BURSTS * BURST);
+}
+
+// This process's processor time, which other work on a shared machine does not inflate.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Seconds to read a journal of `readings` readings back into memory.
+double recoverSeconds(const QString &dir, std::size_t readings, double *cpu) {
+    const QString path = dir + QStringLiteral("/large.qvjournal");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0.0;
+        file.write(RecordingJournalFile::encodeHeader(header()));
+        std::vector<RecordingJournalFile::Reading> block(RecordingJournalFile::MAX_BLOCK_RECORDS);
+        QByteArray bytes;
+        std::uint32_t sequence = 0;
+        for (std::size_t at = 0; at < readings; at += block.size()) {
+            const std::size_t count = std::min(block.size(), readings - at);
+            for (std::size_t i = 0; i < count; ++i)
+                block[i] = {double(at + i) * 0.25, 20.0 + double((at + i) % 700) * 0.01,
+                            std::int32_t((at + i) / 5000 % 4)};
+            bytes.clear();
+            RecordingJournalFile::appendReadingsBlock(bytes, sequence++, block.data(), count);
+            file.write(bytes);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds();
+    const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpu = cpuSeconds() - cpuBefore;
+    if (contents.count != readings)
+        std::fprintf(stderr, "recovered %zu of %zu readings\n", contents.count, readings);
+    return seconds;
+}
+
+// Seconds from the user's "Recover" until the recording is on the plot, for the journal above.
+double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
+    const QString path = dir + QStringLiteral("/large.qvjournal");
+    QThreadPool pool;
+    CentralWidget view;
+    ControlPresenter control(&view, &pool);
+    RecordingJournalPresenter journals(&control, nullptr, dir);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds();
+    journals.recover(path);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpu = cpuSeconds() - cpuBefore;
+    if (control.plot_view->pointCount() != 27'000'000)
+        std::fprintf(stderr, "the plot holds %zu readings\n", control.plot_view->pointCount());
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    std::printf("journal_write_rate %.0f readings/s\n", writeRate(dir.path(), 2'000'000));
+    std::printf("journal_ui_cost_per_reading %.3f us\n", uiCostPerReading(dir.path()));
+    double cpu = 0.0;
+    std::printf("journal_recover_27M %.2f s\n", recoverSeconds(dir.path(), 27'000'000, &cpu));
+    std::printf("journal_recover_27M_cpu %.2f s\n", cpu);
+    std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path(), &cpu));
+    std::printf("journal_recover_into_plot_27M_cpu %.2f s\n", cpu);
+    return 0;
+}

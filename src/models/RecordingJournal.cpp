@@ -1,0 +1,220 @@
+#include "models/RecordingJournal.h"
+
+#include "Foundation/ErrorKinds.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString reasonFor(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("the disk is full");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("the journal folder cannot be written");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The journal's file; its lock tells other instances of the program that it is in use.
+class FileSink : public RecordingJournal::Sink {
+  public:
+    FileSink(const QString &path, qint64 keep) {
+        const QByteArray name = QFile::encodeName(path);
+        const int flags = keep < 0 ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_CLOEXEC;
+        m_fd = ::open(name.constData(), flags, 0644);
+        if (m_fd < 0)
+            throw OSError(reasonFor(errno));
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(m_fd);
+            throw OSError(error == EWOULDBLOCK ? QStringLiteral("the journal is in use by another program")
+                                               : reasonFor(error));
+        }
+        if (keep >= 0 && (::ftruncate(m_fd, keep) != 0 || ::lseek(m_fd, keep, SEEK_SET) < 0)) {
+            const int error = errno;
+            ::close(m_fd);
+            throw OSError(reasonFor(error));
+        }
+    }
+    ~FileSink() override { ::close(m_fd); }
+
+    void write(const char *data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, size);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw OSError(reasonFor(errno));
+            }
+            data += written;
+            size -= std::size_t(written);
+        }
+    }
+
+    void sync() override {
+        if (::fdatasync(m_fd) != 0)
+            throw OSError(reasonFor(errno));
+    }
+
+  private:
+    int m_fd = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordingJournal::Sink> RecordingJournal::openFile(const QString &path, qint64 keep) {
+    return std::make_unique<FileSink>(path, keep);
+}
+
+RecordingJournal::RecordingJournal(const QString &path, const RecordingJournalFile::Header &header,
+                                   Options options)
+    : m_path(path), m_options(std::move(options)) {
+    _start(-1, RecordingJournalFile::encodeHeader(header));
+}
+
+RecordingJournal::RecordingJournal(const QString &path, const RecordingJournalFile::Contents &recovered,
+                                   Options options)
+    : m_path(path),
+      m_options(std::move(options)),
+      m_sequence(recovered.next_sequence),
+      m_appended(recovered.count) {
+    _start(recovered.valid_size, {});
+}
+
+void RecordingJournal::_start(qint64 keep, QByteArray prefix) {
+    if (!m_options.sink_factory)
+        m_options.sink_factory = &RecordingJournal::openFile;
+    m_ring.resize(std::max<std::size_t>(m_options.capacity, 1));
+    m_thread =
+        std::thread([this, keep, prefix = std::move(prefix)]() mutable { _run(keep, std::move(prefix)); });
+}
+
+RecordingJournal::~RecordingJournal() {
+    close(false);
+}
+
+void RecordingJournal::append(double elapsed, double temperature, int status) noexcept {
+    ++m_appended;
+    std::lock_guard lock(m_mutex);
+    if (m_size == m_ring.size()) {
+        m_overflowed = true;
+        return;
+    }
+    std::size_t slot = m_head + m_size;
+    if (slot >= m_ring.size())
+        slot -= m_ring.size();
+    m_ring[slot] = {elapsed, temperature, std::int32_t(status)};
+    ++m_size;
+}
+
+bool RecordingJournal::close(bool clean, bool remove) {
+    if (!m_thread.joinable())
+        return !failed();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_clean = clean;
+        m_remove = clean && remove;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    return !failed();
+}
+
+QString RecordingJournal::failure() const {
+    std::lock_guard lock(m_mutex);
+    return m_failure;
+}
+
+void RecordingJournal::_fail(const QString &reason) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_failure = reason;
+        m_size = 0;
+    }
+    m_failed.store(true, std::memory_order_release);
+    if (m_options.on_failure)
+        m_options.on_failure(reason);
+}
+
+void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<Sink> sink;
+    bool opened = false;
+    try {
+        sink = m_options.sink_factory(m_path, keep);
+        opened = true;
+        if (!prefix.isEmpty()) {
+            sink->write(prefix.constData(), std::size_t(prefix.size()));
+            sink->sync();
+        }
+    } catch (const OSError &error) {
+        _fail(error.message());
+    }
+
+    std::vector<RecordingJournalFile::Reading> batch;
+    batch.reserve(m_ring.size());
+    QByteArray bytes;
+    Clock::time_point lastSync = Clock::now();
+    bool unsynced = false;
+    bool stop = false;
+    bool clean = false;
+    bool remove = false;
+    while (!stop) {
+        bool overflowed = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, m_options.drain_interval, [this] { return m_stop; });
+            stop = m_stop;
+            clean = m_clean;
+            remove = m_remove;
+            batch.clear();
+            while (m_size > 0) {
+                batch.push_back(m_ring[m_head]);
+                m_head = m_head + 1 == m_ring.size() ? 0 : m_head + 1;
+                --m_size;
+            }
+            overflowed = std::exchange(m_overflowed, false);
+        }
+        if (failed())
+            continue;
+        try {
+            if (overflowed)
+                throw OSError(QStringLiteral("the disk cannot keep up with the readings"));
+            bytes.clear();
+            for (std::size_t at = 0; at < batch.size(); at += RecordingJournalFile::MAX_BLOCK_RECORDS) {
+                const std::size_t count =
+                    std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, batch.size() - at);
+                RecordingJournalFile::appendReadingsBlock(bytes, m_sequence++, batch.data() + at, count);
+            }
+            if (stop && clean && !remove)
+                RecordingJournalFile::appendMark(bytes, RecordingJournalFile::CLOSED_MARK, m_sequence++);
+            if (!bytes.isEmpty()) {
+                sink->write(bytes.constData(), std::size_t(bytes.size()));
+                unsynced = true;
+            }
+            const Clock::time_point now = Clock::now();
+            if (unsynced && (stop || now - lastSync >= m_options.sync_interval)) {
+                sink->sync();
+                lastSync = now;
+                unsynced = false;
+            }
+        } catch (const OSError &error) {
+            _fail(error.message());
+        }
+    }
+    sink.reset();
+    if (remove && opened)
+        QFile::remove(m_path);
+}

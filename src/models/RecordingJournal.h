@@ -1,0 +1,95 @@
+#pragma once
+
+#include "models/RecordingJournalFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Writes the readings of one recording to its journal file on a thread of its own. The
+// user-interface thread only copies each reading into a fixed ring; the writer drains it in
+// blocks, hands them to the operating system at every drain and forces them to the disk every
+// few seconds. A write that fails switches the journal off for good: the recording goes on
+// without a backup, and `failure` says why.
+class RecordingJournal {
+  public:
+    // Where the bytes go; tests put a full disk behind it. Every operation throws OSError whose
+    // message is the reason shown to the user.
+    class Sink {
+      public:
+        virtual ~Sink() = default;
+        virtual void write(const char *data, std::size_t size) = 0;
+        virtual void sync() = 0;
+    };
+    // Opens `path`: a new file when `keep` is negative, otherwise an existing journal cut to its
+    // first `keep` bytes and appended to.
+    using SinkFactory = std::function<std::unique_ptr<Sink>(const QString &path, qint64 keep)>;
+
+    struct Options {
+        std::chrono::milliseconds drain_interval{200};
+        std::chrono::milliseconds sync_interval{5000};
+        std::size_t capacity = 1u << 16;
+        SinkFactory sink_factory;  // empty: the file system
+        // Called once, on the writer's thread, when the journal switches itself off.
+        std::function<void(const QString &reason)> on_failure;
+    };
+
+    // Starts a new journal at `path` for a recording described by `header`.
+    RecordingJournal(const QString &path, const RecordingJournalFile::Header &header, Options options);
+    RecordingJournal(const QString &path, const RecordingJournalFile::Header &header)
+        : RecordingJournal(path, header, Options()) {}
+    // Continues the journal `recovered` was read from, after its intact part.
+    RecordingJournal(const QString &path, const RecordingJournalFile::Contents &recovered, Options options);
+    // Closes uncleanly if close() was not called: the journal stays recoverable.
+    ~RecordingJournal();
+
+    RecordingJournal(const RecordingJournal &) = delete;
+    RecordingJournal &operator=(const RecordingJournal &) = delete;
+
+    // User-interface thread: never blocks on the disk and allocates nothing.
+    void append(double elapsed, double temperature, int status) noexcept;
+
+    // Writes what is queued, then the clean-close mark when `clean`, and stops the thread. After
+    // `clean` and `remove` the file is deleted instead. Returns whether the journal was healthy.
+    bool close(bool clean, bool remove = false);
+
+    const QString &path() const { return m_path; }
+    // Readings handed to append() so far, including those of a continued journal.
+    std::uint64_t appended() const { return m_appended; }
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // Why the journal switched itself off; empty while it works.
+    QString failure() const;
+
+    static std::unique_ptr<Sink> openFile(const QString &path, qint64 keep);
+
+  private:
+    void _start(qint64 keep, QByteArray prefix);
+    void _run(qint64 keep, QByteArray prefix);
+    void _fail(const QString &reason);
+
+    QString m_path;
+    Options m_options;
+    std::uint32_t m_sequence = 0;
+    std::uint64_t m_appended = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<RecordingJournalFile::Reading> m_ring;
+    std::size_t m_head = 0;  // next slot to read
+    std::size_t m_size = 0;
+    bool m_overflowed = false;
+    bool m_stop = false;
+    bool m_clean = false;
+    bool m_remove = false;
+    QString m_failure;
+    std::atomic<bool> m_failed{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,319 @@
+#include "presenters/RecordingJournalPresenter.h"
+
+#include "Foundation/ErrorKinds.h"
+#include "HalvexWidgets/CheckableControlButton.h"
+#include "PlotKit/PlotCurveItem.h"
+#include "presenters/ControlPresenter.h"
+#include "views/CentralWidget.h"
+#include "views/TemperaturePlotView.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double START = 1765803622.0;  // 2025-12-15, a fixed wall clock for the plot
+
+QStringList journalsIn(const QString &dir) {
+    return QDir(dir).entryList({QStringLiteral("*.qvjournal")}, QDir::Files, QDir::Name);
+}
+
+// A journal a crashed run left behind.
+QString leftBehind(const QString &dir, double start, const std::vector<int> &statuses, bool clean = false) {
+    RecordingJournalFile::Header header;
+    header.start_time = start;
+    header.product_id = QStringLiteral("HX-PS-100");
+    const QString path = QDir(dir).filePath(RecordingJournalFile::fileNameFor(start));
+    RecordingJournal journal(path, header);
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        journal.append(double(i), 20.0 + double(i), statuses[i]);
+    journal.close(clean);
+    return path;
+}
+
+template <typename T>
+std::vector<T> plain(const RecordingJournalFile::Column<T> &column) {
+    return {column.begin(), column.end()};
+}
+
+QAbstractButton *button(QMessageBox *box, const QString &text) {
+    for (QAbstractButton *candidate : box->buttons()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestRecordingJournalPresenter : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false")); }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_view = std::make_unique<CentralWidget>();
+        m_control = std::make_unique<ControlPresenter>(m_view.get(), &m_pool);
+        m_control->plot_view->setClock([this] { return m_now; });
+        m_now = START;
+    }
+
+    void cleanup() {
+        m_control.reset();
+        m_view.reset();
+        m_dir.reset();
+    }
+
+    void journalsThePlotUntilSavedOrCleared_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("closed unsaved") << "none" << true;
+        QTest::newRow("closed after saving part of it") << "save 2" << true;
+        QTest::newRow("closed after saving all of it") << "save 3" << false;
+        QTest::newRow("cleared") << "clear" << false;
+    }
+    void journalsThePlotUntilSavedOrCleared() {
+        QFETCH(QString, ending);
+        QFETCH(bool, kept);
+        TemperaturePlotView *plot = m_control->plot_view;
+        auto journals = std::make_unique<RecordingJournalPresenter>(m_control.get(), nullptr, m_dir->path());
+        journals->setDevice(
+            HalvexDeviceDetails(QStringLiteral("/dev/ttyACM0"), QStringLiteral("HX-PS-100"), 21034));
+        plot->updateCurveColour(2);
+        plot->updateTemperature(20.0);
+        m_now += 0.5;
+        plot->updateTemperature(20.5);
+        plot->updateCurveColour(1);
+        m_now += 0.5;
+        plot->updateTemperature(21.0);
+        QTRY_COMPARE(journalsIn(m_dir->path()), QStringList{RecordingJournalFile::fileNameFor(START)});
+        const QString path = journals->journal()->path();
+
+        if (ending.startsWith(QLatin1String("save")))
+            emit m_control->data_saved_signal(ending.section(' ', 1).toLongLong());
+        else if (ending == QLatin1String("clear"))
+            plot->clearPlot();
+        journals.reset();
+
+        QCOMPARE(QFile::exists(path), kept);
+        if (!kept)
+            return;
+        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+        QVERIFY(contents.closed_cleanly);
+        QCOMPARE(contents.header.start_time, START);
+        QCOMPARE(contents.header.product_id, QStringLiteral("HX-PS-100"));
+        QCOMPARE(contents.header.serial_no, 21034);
+        QCOMPARE(plain(contents.elapsed), (std::vector<double>{0.0, 0.5, 1.0}));
+        QCOMPARE(plain(contents.temperature), (std::vector<double>{20.0, 20.5, 21.0}));
+        QCOMPARE(plain(contents.status), (std::vector<std::int32_t>{2, 2, 1}));
+    }
+
+    // A clear, and the start the presenter sets for a program, begin a new journal with the next reading.
+    void aClearBeginsANewJournal() {
+        TemperaturePlotView *plot = m_control->plot_view;
+        RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+        plot->updateTemperature(20.0);
+        const QString first = journals.journal()->path();
+        plot->clearPlot();
+        QVERIFY(!journals.journal());
+        m_now += 60.0;
+        plot->recording_start_time = m_now - 5.0;
+        plot->updateTemperature(30.0);
+        QVERIFY(journals.journal());
+        const QString second = journals.journal()->path();
+        QCOMPARE(QFileInfo(second).fileName(), RecordingJournalFile::fileNameFor(m_now - 5.0));
+        journals.journal()->close(true);
+        QVERIFY(!QFile::exists(first));
+        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(second);
+        QCOMPARE(plain(contents.elapsed), std::vector<double>{5.0});
+    }
+
+    void asksOnceAboutAnUnsavedRecording_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("recover") << "Recover";
+        QTest::newRow("discard") << "Discard";
+        QTest::newRow("program ends unanswered") << "";
+    }
+    void asksOnceAboutAnUnsavedRecording() {
+        QFETCH(QString, answer);
+        const QString crashed = leftBehind(m_dir->path(), START - 3600, {0, 2, 2, 1});
+        const QString clean = leftBehind(m_dir->path(), START - 7200, {1, 1}, true);
+        const QString empty = leftBehind(m_dir->path(), START - 1800, {});
+        {
+            RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+            QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
+            QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
+            journals.startScan();
+            QVERIFY(scanned.wait(5000));
+            QMessageBox *box = journals.question();
+            QVERIFY(box);
+            QVERIFY(!box->isModal());
+            const QString when = QDateTime::fromSecsSinceEpoch(qint64(START - 3600))
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QCOMPARE(box->text(),
+                     QStringLiteral("A recording from %1 (4 readings) was not saved. Recover it?").arg(when));
+            QVERIFY(!QFile::exists(empty));  // nothing in it to offer
+            QVERIFY(QFile::exists(clean));   // closed cleanly: not offered, left to the age limit
+
+            // Unanswered, the question simply goes with the program.
+            if (!answer.isEmpty()) {
+                button(box, answer)->click();
+                QTRY_VERIFY(!journals.question());
+            }
+
+            TemperaturePlotView *plot = m_control->plot_view;
+            if (answer == QLatin1String("Recover")) {
+                QCOMPARE(recovered.count(), 1);
+                QCOMPARE(plot->pointCount(), 4u);
+                QCOMPARE(plot->recording_start_time, START - 3600);
+                QCOMPARE(plot->getData().second, (std::vector<double>{20.0, 21.0, 22.0, 23.0}));
+                std::vector<int> colours;
+                for (const auto &segment : plot->segments())
+                    colours.push_back(segment.status);
+                QCOMPARE(colours, (std::vector<int>{0, 2, 1}));
+                QCOMPARE(plot->segments()[1].curve->pointCount(), 3u);  // joined at the first reading
+                // The recording goes on, in the same journal.
+                QCOMPARE(journals.journal()->path(), crashed);
+                plot->updateTemperature(24.0);
+            } else if (answer == QLatin1String("Discard")) {
+                QVERIFY(!QFile::exists(crashed));
+                QVERIFY(!plot->hasData());
+            } else {
+                QVERIFY(QFile::exists(crashed));
+                QVERIFY(!plot->hasData());
+            }
+        }
+        if (answer == QLatin1String("Recover")) {
+            const RecordingJournalFile::Contents contents = RecordingJournalFile::read(crashed);
+            QCOMPARE(contents.count, 5u);
+            QVERIFY(contents.closed_cleanly);
+        }
+        // The next start asks nothing.
+        RecordingJournalPresenter again(m_control.get(), nullptr, m_dir->path());
+        QSignalSpy scanned(&again, &RecordingJournalPresenter::scan_finished);
+        again.startScan();
+        QVERIFY(scanned.wait(5000));
+        QVERIFY(!again.question());
+        QVERIFY(QFile::exists(clean));
+    }
+
+    // Readings of a recording that a recovery displaces are offered at the next start.
+    void aDisplacedRecordingIsOfferedNextTime() {
+        const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
+        QString displaced;
+        {
+            RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+            m_control->plot_view->updateTemperature(20.0);
+            displaced = journals.journal()->path();
+            journals.recover(crashed);
+            QCOMPARE(m_control->plot_view->pointCount(), 2u);
+        }
+        RecordingJournalPresenter next(m_control.get(), nullptr, m_dir->path());
+        QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
+        next.startScan();
+        QVERIFY(scanned.wait(5000));
+        QVERIFY(next.question());
+        QVERIFY(next.question()->text().contains(QStringLiteral("(1 readings)")));
+    }
+
+    void aFullDiskSwitchesTheJournalOffOnce() {
+        RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+        journals.journal_options.drain_interval = 10ms;
+        journals.journal_options.sink_factory = [](const QString &,
+                                                   qint64) -> std::unique_ptr<RecordingJournal::Sink> {
+            throw OSError(QStringLiteral("the disk is full"));
+        };
+        QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("switched off: the disk is full")));
+        TemperaturePlotView *plot = m_control->plot_view;
+        plot->updateTemperature(20.0);
+        QTRY_COMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toString(),
+                 QStringLiteral("Recording is not being backed up: the disk is full"));
+        for (int i = 0; i < 10; ++i)
+            plot->updateTemperature(21.0);
+        QTest::qWait(50);
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(plot->pointCount(), 11u);  // the recording itself goes on
+
+        // A new recording tries again, and says so when it succeeds.
+        journals.journal_options.sink_factory = {};
+        plot->clearPlot();
+        plot->updateTemperature(22.0);
+        QCOMPARE(status.count(), 2);
+        QVERIFY(status.at(1).at(0).toString().isEmpty());
+    }
+
+    void cleansUpByAgeAndSize_data() {
+        QTest::addColumn<qint64>("maxAgeDays");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("lockOldest");
+        QTest::addColumn<QStringList>("removed");
+        // Four journals of 100 bytes, last written 20, 10 and 2 days and one hour ago.
+        QTest::newRow("within both limits") << qint64(30) << qint64(400) << false << QStringList{};
+        QTest::newRow("too old") << qint64(14) << qint64(400) << false << QStringList{"d20"};
+        QTest::newRow("too large, oldest first")
+            << qint64(30) << qint64(250) << false << QStringList{"d20", "d10"};
+        QTest::newRow("both") << qint64(5) << qint64(150) << false << QStringList{"d20", "d10", "d2"};
+        QTest::newRow("one in use stays") << qint64(14) << qint64(250) << true << QStringList{"d10", "d2"};
+    }
+    void cleansUpByAgeAndSize() {
+        QFETCH(qint64, maxAgeDays);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, lockOldest);
+        QFETCH(QStringList, removed);
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList paths;
+        for (const auto &[name, age] :
+             {std::pair{"d20", 20 * 86400}, {"d10", 10 * 86400}, {"d2", 2 * 86400}, {"h1", 3600}}) {
+            const QString path = m_dir->filePath(QString::fromLatin1(name) + QStringLiteral(".qvjournal"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(100, 'x'));
+            QVERIFY(file.flush());  // or closing would stamp it with the time of the write
+            QVERIFY(file.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
+            paths << path;
+        }
+        int lock = -1;
+        if (lockOldest) {
+            lock = ::open(QFile::encodeName(paths[0]).constData(), O_RDONLY);
+            QVERIFY(::flock(lock, LOCK_EX) == 0);
+        }
+        const QStringList gone = RecordingJournalPresenter::cleanUp(paths, now, maxAgeDays * 86400, maxBytes);
+        if (lock >= 0)
+            ::close(lock);
+        QStringList goneNames;
+        for (const QString &path : gone)
+            goneNames << QFileInfo(path).completeBaseName();
+        QCOMPARE(goneNames, removed);
+        for (const QString &path : paths)
+            QCOMPARE(QFile::exists(path), !removed.contains(QFileInfo(path).completeBaseName()));
+    }
+
+  private:
+    QThreadPool m_pool;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CentralWidget> m_view;
+    std::unique_ptr<ControlPresenter> m_control;
+    double m_now = START;
+};
+
+QTEST_MAIN(TestRecordingJournalPresenter)
+#include "tst_RecordingJournalPresenter.moc"
