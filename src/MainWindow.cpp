@@ -94,6 +94,9 @@ void MainWindow::_connectSignals() {
             &ConnectionToolBarPresenter::findDevices);
     connect(menu_bar_presenter, &MenuBarPresenter::connect_signal, connection_presenter,
             &ConnectionToolBarPresenter::toggleConnection);
+    // The menu offers a search only when the toolbar's own search button would start one.
+    connect(connection_tool_bar_view->search_action, &QAction::enabledChanged, menu_bar_presenter,
+            &MenuBarPresenter::toolBarSearchEnabled);
     connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, qApp, &QApplication::closeAllWindows);
     connect(menu_bar_presenter, &MenuBarPresenter::fan_signal, main_view, &CentralWidget::toggleFanView);
     connect(menu_bar_presenter, &MenuBarPresenter::graph_signal, main_view, &CentralWidget::toggleGraphView);
