@@ -51,7 +51,7 @@ class BusyCursor {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Defaults::REMOTE_UPDATE_URL) {
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Startup::options().updateUrl()) {
     // A window closed earlier in this process refused further downloads.
     UrlHandler::allow_downloads();
     menu_bar_view = new MenuBar(this);

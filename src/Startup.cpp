@@ -11,7 +11,9 @@
 #include "util/LogHandler.h"
 #include "util/LoggingFunctions.h"
 #include "util/SimulatedStagePort.h"
+#include "util/Translations.h"
 #include "util/UnixSignalWatcher.h"
+#include "util/UrlHandler.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -65,6 +67,10 @@ namespace Startup {
 
 const StartupOptions &options() {
     return g_options;
+}
+
+void setOptions(const StartupOptions &options) {
+    g_options = options;
 }
 
 namespace {
@@ -130,6 +136,15 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
              QStringLiteral(
                  "Start a simulated stage on a pseudo-terminal and list it among the serial ports, "
                  "so the program can be tried without hardware.")});
+        // Lets a person point a simulated session's update check at a local server; a real
+        // session only ever asks the maker's.
+        QCommandLineOption updateUrl(
+            QStringLiteral("update-url"),
+            QStringLiteral("Check for updates at URL instead of the maker's server. Works only together "
+                           "with --simulate. URL must be an https:// address whose certificate the "
+                           "system trusts; a redirect or another scheme is refused."),
+            QStringLiteral("URL"));
+        parser.addOption(updateUrl);
         for (const QtOption &qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description));
             if (qt.valueName)
@@ -160,6 +175,21 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
     }
     options.debug = parser.isSet(QStringLiteral("debug"));
     options.simulate = parser.isSet(QStringLiteral("simulate"));
+    if (parser.isSet(QStringLiteral("update-url"))) {
+        const QString url = parser.value(QStringLiteral("update-url"));
+        const QString program = programName(arguments);
+        if (!options.simulate) {
+            std::fprintf(stderr, "%s: --update-url works only together with --simulate.\n",
+                         qPrintable(program));
+            return {options, 2};
+        }
+        if (!UrlHandler::is_fetchable(url)) {
+            std::fprintf(stderr, "%s: --update-url needs an https:// address with a host, not \"%s\".\n",
+                         qPrintable(program), qPrintable(url));
+            return {options, 2};
+        }
+        options.update_url = url;
+    }
     return {options, std::nullopt};
 }
 
@@ -174,7 +204,7 @@ int run(int argc, char *argv[]) {
     const auto [options, exitCode] = parseCommandLine(arguments);
     if (exitCode)
         return *exitCode;
-    g_options = options;
+    setOptions(options);
 
     if (!LogHandler::install(Defaults::LOG_PATH, options.debug)) {
         // Said once, here: the program runs on, but nothing it does is recorded.
@@ -248,6 +278,8 @@ int main(int argc, char *argv[], const StartupOptions &options) {
     QApplication::setOrganizationDomain(Defaults::ORGANISATION_DOMAIN);
     QApplication::setApplicationName(software_metadata::SOFTWARE_NAME);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Before any window exists, so every text is made in the user's language.
+    install_translation(app);
 
     add_open_sans();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Defaults.h"
+
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,11 @@ class QSplashScreen;
 struct StartupOptions {
     bool debug = false;
     bool simulate = false;
+    // Where the update check fetches the version file; empty for the maker's address.
+    QString update_url;
+
+    // The version file's address for this run's update check.
+    QString updateUrl() const { return update_url.isEmpty() ? Defaults::REMOTE_UPDATE_URL : update_url; }
 };
 
 namespace Startup {
@@ -28,6 +35,8 @@ int main(int argc, char *argv[], const StartupOptions &options);
 
 // The options of this run (valid once run has parsed them).
 const StartupOptions &options();
+// What run does with the parsed options; for tests that build the window without run.
+void setOptions(const StartupOptions &options);
 
 // Parses arguments; prints help or an error and returns the exit status to leave with, if any.
 std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments);

@@ -241,6 +241,10 @@ UpdateVerdict judge_version_file(const QByteArray &data, const Version &running)
     }
 }
 
+bool is_fetchable(const QString &url) {
+    return isHttps(QUrl(url));
+}
+
 bool validate_url(const QString &url) {
     const QUrl address(url);
     if (url.contains(QLatin1String("file:")) || !isHttps(address))

@@ -48,6 +48,9 @@ struct UpdateVerdict {
 // offered); NoUpdate otherwise; Error when the file holds no version.
 UpdateVerdict judge_version_file(const QByteArray &data, const Version &running);
 
+// True for an address the request path would fetch at all: HTTPS with a host.
+bool is_fetchable(const QString &url);
+
 // True when the address answers 200. Refuses "file:" and non-HTTPS addresses before any request.
 bool validate_url(const QString &url);
 

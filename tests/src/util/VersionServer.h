@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <utility>
+
+// Test fixtures for the update check, shared by the tests that serve a version file.
+
+// A loopback web server for the version file: answers each path with a canned raw answer,
+// keeps silent for unknown paths, and records what was asked for.
+class VersionServer : public QObject {
+  public:
+    // Without a certificate: plain TCP that accepts and never says a word.
+    explicit VersionServer(const QSslCertificate &certificate = QSslCertificate(),
+                           const QSslKey &key = QSslKey()) {
+        if (certificate.isNull()) {
+            m_server = new QTcpServer(this);
+        } else {
+            auto *ssl = new QSslServer(this);
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(certificate);
+            configuration.setPrivateKey(key);
+            ssl->setSslConfiguration(configuration);
+            m_server = ssl;
+        }
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &VersionServer::accept);
+        m_server->listen(QHostAddress::LocalHost);
+    }
+
+    QString url(const QString &path, const QString &scheme = QStringLiteral("https")) const {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server->serverPort()).arg(path);
+    }
+
+    void answer(const QByteArray &path, int status, const QByteArray &body, const QByteArray &headers = {}) {
+        m_routes[path] = QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " Status\r\n" + headers +
+                         "Content-Length: " + QByteArray::number(body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    int connections = 0;
+    QList<QByteArray> requested;
+
+  private:
+    void accept() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            ++connections;
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            read(socket);
+        }
+    }
+
+    void read(QTcpSocket *socket) {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QByteArray path = buffer.split(' ').value(1);
+        buffer.clear();
+        requested << path;
+        if (m_routes.contains(path))
+            socket->write(m_routes[path]);
+    }
+
+    QTcpServer *m_server;
+    QHash<QByteArray, QByteArray> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A certificate for 127.0.0.1 made now by openssl, and its key; both null when that failed.
+inline std::pair<QSslCertificate, QSslKey> makeTestCertificate(const QTemporaryDir &dir,
+                                                               const QString &name) {
+    const QString certPath = dir.filePath(name + QStringLiteral(".pem"));
+    const QString keyPath = dir.filePath(name + QStringLiteral(".key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-keyout", keyPath, "-out", certPath, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return {QSslCertificate(), QSslKey()};
+    QFile certFile(certPath), keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return {QSslCertificate(), QSslKey()};
+    return {QSslCertificate(&certFile, QSsl::Pem), QSslKey(&keyFile, QSsl::Ec, QSsl::Pem)};
+}
