@@ -308,9 +308,13 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (!m_skipQuestion && control_presenter->isDeviceEnabled() && !_askToClose() && !m_skipQuestion) {
-        event->ignore();
-        return;
+    if (!m_skipQuestion && control_presenter->isDeviceEnabled()) {
+        const bool yes = _askToClose();
+        // A signal that came while the box was open ends the program whatever the box says.
+        if (!yes && !m_skipQuestion) {
+            event->ignore();
+            return;
+        }
     }
     _writeConfig();
     // Told to stop before the pool is waited for; the stage is not disabled.
