@@ -96,6 +96,9 @@ void MainWindow::_connectSignals() {
             &ConnectionToolBarPresenter::findDevices);
     connect(menu_bar_presenter, &MenuBarPresenter::connect_signal, connection_presenter,
             &ConnectionToolBarPresenter::toggleConnection);
+    // The menu offers a search only when the toolbar's own search button would start one.
+    connect(connection_tool_bar_view->search_action, &QAction::enabledChanged, menu_bar_presenter,
+            &MenuBarPresenter::toolBarSearchEnabled);
     connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, qApp, &QApplication::closeAllWindows);
     connect(menu_bar_presenter, &MenuBarPresenter::fan_signal, main_view, &CentralWidget::toggleFanView);
     connect(menu_bar_presenter, &MenuBarPresenter::graph_signal, main_view, &CentralWidget::toggleGraphView);
@@ -307,9 +310,13 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (!m_skipQuestion && control_presenter->isDeviceEnabled() && !_askToClose() && !m_skipQuestion) {
-        event->ignore();
-        return;
+    if (!m_skipQuestion && control_presenter->isDeviceEnabled()) {
+        const bool yes = _askToClose();
+        // A signal that came while the box was open ends the program whatever the box says.
+        if (!yes && !m_skipQuestion) {
+            event->ignore();
+            return;
+        }
     }
     _writeConfig();
     // Told to stop before the pool is waited for; the stage is not disabled.

@@ -125,6 +125,7 @@ class TestMainWindow : public QObject {
     void closeWithoutQuestionLeavesStageEnabled_data();
     void closeWithoutQuestionLeavesStageEnabled();
     void communicationErrorShowsDialogAndDisconnects();
+    void menuDrivesTheConnection();
 
   private:
     void open();
@@ -450,6 +451,28 @@ void TestMainWindow::communicationErrorShowsDialogAndDisconnects() {
     QVERIFY(m_window->menu_bar_view->search_action->isEnabled());
     QCOMPARE(m_window->control_presenter->control_thread, nullptr);
     box->close();
+}
+
+void TestMainWindow::menuDrivesTheConnection() {
+    open();
+    MenuBar *menu = m_window->menu_bar_view;
+    ConnectionToolBar *toolBar = m_window->connection_tool_bar_view;
+    QVERIFY(!menu->search_action->isEnabled());
+
+    menu->connect_action->trigger();
+    QVERIFY(!toolBar->connect_action->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->control_presenter->control_thread, nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->search_action->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(m_sim.portPath()), 0, 10000);
+
+    // A search from the menu finds the stage alone again and connects to it.
+    toolBar->address_box->clear();
+    menu->search_action->trigger();
+    QVERIFY(!menu->search_action->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(toolBar->address_box->count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->control_thread != nullptr, 10000);
+    QVERIFY(toolBar->connect_action->isChecked());
+    QVERIFY(!menu->search_action->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)
