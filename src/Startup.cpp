@@ -32,14 +32,20 @@ static void initResources() {
 
 namespace {
 
-StartupOptions g_options;
-
 // Every resource the program opens by name. A missing one is an ERROR in the log: without it
 // the program still runs, but looks broken.
 const char *const kResources[] = {
-    ":/halvex-icon",           ":/halvex-logo-tagline", ":/halvex-logo-blue-svg",
-    ":/halvex-logo-white-svg", ":/halvex-logo",         ":/open-sans",
-    ":/open-sans-italic",      ":/dark-stylesheet",     ":/light-stylesheet",
+    ":/halvex-icon",
+    ":/halvex-logo-tagline",
+    ":/halvex-logo-blue-svg",
+    ":/halvex-logo-white-svg",
+    ":/halvex-logo",
+    // Registered by the widget library.
+    ":/HalvexWidgets/open-sans",
+    ":/HalvexWidgets/open-sans-italic",
+    ":/HalvexWidgets/dark-stylesheet",
+    ":/HalvexWidgets/light-stylesheet",
+    ":/HalvexWidgets/halvex-icon",
 };
 
 void checkResources() {
@@ -58,10 +64,6 @@ void registerMetaTypes() {
 }  // namespace
 
 namespace Startup {
-
-const StartupOptions &options() {
-    return g_options;
-}
 
 namespace {
 
@@ -170,7 +172,6 @@ int run(int argc, char *argv[]) {
     const auto [options, exitCode] = parseCommandLine(arguments);
     if (exitCode)
         return *exitCode;
-    g_options = options;
 
     if (!LogHandler::install(Defaults::LOG_PATH, options.debug)) {
         // Said once, here: the program runs on, but nothing it does is recorded.
@@ -179,12 +180,6 @@ int run(int argc, char *argv[]) {
                      qPrintable(LogHandler::errorString()));
     }
     return main(argc, argv, options);
-}
-
-QString detectTheme(const QPalette &palette) {
-    return palette.color(QPalette::WindowText).lightness() < palette.color(QPalette::Window).lightness()
-               ? QStringLiteral("light")
-               : QStringLiteral("dark");
 }
 
 std::pair<QSplashScreen *, QProgressBar *> create_splash_screen() {

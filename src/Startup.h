@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPalette>
 #include <QString>
 #include <QStringList>
 
@@ -26,17 +25,11 @@ int run(int argc, char *argv[]);
 // The start-up sequence: error hook, application, fonts, theme, splash, load steps, main window.
 int main(int argc, char *argv[], const StartupOptions &options);
 
-// The options of this run (valid once run has parsed them).
-const StartupOptions &options();
-
 // Parses arguments; prints help or an error and returns the exit status to leave with, if any.
 std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments);
 
 // The shown splash screen and its progress bar.
 std::pair<QSplashScreen *, QProgressBar *> create_splash_screen();
-
-// "light" when the palette's window text is darker than its window, otherwise "dark".
-QString detectTheme(const QPalette &palette);
 
 // One load step of the splash: the component's name for the log and what makes it ready.
 struct LoadStep {
