@@ -1,7 +1,8 @@
 // Live-plot workload: a day of readings in status-coloured segments of a few thousand points, drawn on
 // a 1000 x 600 plot offscreen. Prints `name value unit` lines.
 //
-// bench_plot [millions ...] [--reference-up-to M] [--repeats N]
+// bench_plot [millions ...] [--reference-up-to M] [--repeats N] [--clear-only]
+// --clear-only prints only the clearing figure (for profiling it alone).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -366,16 +367,21 @@ int main(int argc, char **argv) {
     std::vector<double> millions;
     double referenceUpTo = 10;
     int repeats = 15;
+    bool clearOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--reference-up-to") && i + 1 < argc)
             referenceUpTo = QString::fromLocal8Bit(argv[++i]).toDouble();
         else if (a == QLatin1String("--repeats") && i + 1 < argc)
             repeats = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (a == QLatin1String("--clear-only"))
+            clearOnly = true;
         else
             millions.push_back(a.toDouble());
     }
-    if (millions.empty())
+    if (clearOnly)
+        millions.clear();
+    else if (millions.empty())
         millions = {1, 10, 30};
     std::printf("machine_cores %d count\n", QThread::idealThreadCount());
     for (double m : millions) {
