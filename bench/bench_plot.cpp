@@ -256,7 +256,7 @@ std::vector<double> runOurs(std::size_t points, int repeats) {
 // plot does before a program plays: every segment removed, then one repaint of the emptied plot.
 void runClear(std::size_t segmentCount, int repeats) {
     const QString tag = QStringLiteral("%1k_segments").arg(double(segmentCount) / 1e3);
-    std::vector<double> clear;
+    std::vector<double> clear, clearCpu;
     for (int k = 0; k < repeats; ++k) {
         auto plot = makePlot();
         auto series = std::make_shared<SeriesData>();
@@ -281,13 +281,17 @@ void runClear(std::size_t segmentCount, int repeats) {
         plot->viewport()->repaint();
         QElapsedTimer timer;
         timer.start();
+        const double cpu0 = threadCpuMs();
         clearSegments(*plot, segments, series.get());
         plot->viewBox()->flushPendingUpdates();
         plot->viewport()->repaint();
+        clearCpu.push_back(threadCpuMs() - cpu0);
         clear.push_back(double(timer.nsecsElapsed()) / 1e6);
         series->clear();
     }
     std::printf("plot_clear_%s %.4g ms\n", qPrintable(tag), median(clear));
+    // On a shared machine the wall time follows the load; the thread's own CPU time much less.
+    std::printf("plot_clear_%s_cpu %.4g ms\n", qPrintable(tag), median(clearCpu));
     std::fflush(stdout);
 }
 
