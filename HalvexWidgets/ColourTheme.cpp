@@ -1,6 +1,7 @@
 #include "HalvexWidgets/ColourTheme.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "HalvexWidgets/Resources.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,8 +80,9 @@ void _apply_base_theme(QApplication &app, const QString &theme) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (theme != QLatin1String("dark") && theme != QLatin1String("light"))
         throw InvalidArgumentError(QStringLiteral("Invalid theme: ") + theme);
-    QFile sheet(theme == QLatin1String("dark") ? QStringLiteral(":/dark-stylesheet")
-                                               : QStringLiteral(":/light-stylesheet"));
+    HalvexWidgets::registerResources();
+    QFile sheet(theme == QLatin1String("dark") ? QStringLiteral(":/HalvexWidgets/dark-stylesheet")
+                                               : QStringLiteral(":/HalvexWidgets/light-stylesheet"));
     QString text;
     if (sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         text = QString::fromUtf8(sheet.readAll());
@@ -93,6 +95,12 @@ void _apply_base_theme(QApplication &app, const QString &theme) {
     app.setStyleSheet(text);
 }
 
+QString detectTheme(const QPalette &palette) {
+    return palette.color(QPalette::WindowText).lightness() < palette.color(QPalette::Window).lightness()
+               ? QStringLiteral("light")
+               : QStringLiteral("dark");
+}
+
 void apply_dark_theme(QApplication &app) {
     applyTheme(app, QStringLiteral("dark"));
 }
@@ -102,8 +110,9 @@ void apply_light_theme(QApplication &app) {
 }
 
 void add_open_sans() {
-    QFontDatabase::addApplicationFont(QStringLiteral(":/open-sans"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/open-sans-italic"));
+    HalvexWidgets::registerResources();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/HalvexWidgets/open-sans"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/HalvexWidgets/open-sans-italic"));
 }
 
 void addOpenSans() {

@@ -4,10 +4,10 @@
 #include <QString>
 
 class QApplication;
+class QPalette;
 
 // Dark and light themes: palette, Fusion style and style sheet, applied to the whole application.
-// The style sheets and Open Sans are read from the resources :/dark-stylesheet, :/light-stylesheet,
-// :/open-sans and :/open-sans-italic, which the application registers.
+// The style sheets and Open Sans are the library's own resources; it registers them itself.
 
 using ThemeColours = QMap<QString, QString>;  // theme name -> "#RRGGBB"
 
@@ -18,6 +18,10 @@ extern const ThemeColours PRESSED_GREEN;
 extern const ThemeColours RED;
 extern const ThemeColours HOVER_RED;
 extern const ThemeColours PRESSED_RED;
+
+// "light" when the palette's window text is darker than its window, otherwise "dark": the theme
+// that matches the desktop the application starts on.
+QString detectTheme(const QPalette &palette);
 
 void apply_dark_theme(QApplication &app);
 void apply_light_theme(QApplication &app);

@@ -1,5 +1,7 @@
 #include "HalvexWidgets/DualInputDialog.h"
 
+#include "HalvexWidgets/Resources.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,7 +15,8 @@ DualInputDialog::DualInputDialog(const QString &title, const QString &body_text,
                                  const QString &confirm_label, QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(title);
-    setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    HalvexWidgets::registerResources();
+    setWindowIcon(QIcon(QStringLiteral(":/HalvexWidgets/halvex-icon")));
 
     auto *layout = new QFormLayout(this);
     layout->addRow(new QLabel(body_text, this));

@@ -1,5 +1,7 @@
 #include "PlotKit/PlotCurveItem.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -7,6 +9,46 @@
 #include "PlotKit/ViewHost.h"
 
 namespace PlotKit {
+
+namespace {
+
+struct PenPair {
+    QPen pen;
+    QPen stroke;
+};
+
+// A plot holds curves by the hundred thousand but in a handful of looks (one per status colour).
+// Curves with equal pens share one copy of them, so a curve owns no pen data of its own: creating
+// and deleting curves in bulk would otherwise spend most of its time allocating and freeing pens.
+PenPair sharedPens(const QPen &pen) {
+    // Round caps and joins make a polyline's stroke the plain union of its segments' strokes, so
+    // drawing each pixel column's extremes as one vertical segment covers exactly what the segments
+    // inside that column would.
+    auto strokeOf = [](const QPen &p) {
+        QPen stroke = p;
+        stroke.setCapStyle(Qt::RoundCap);
+        stroke.setJoinStyle(Qt::RoundJoin);
+        return stroke;
+    };
+    // A pixmap must not outlive the application, as one kept here until the thread ends would.
+    if (pen.brush().style() == Qt::TexturePattern)
+        return {pen, strokeOf(pen)};
+    thread_local std::array<PenPair, 8> recent;
+    thread_local std::size_t used = 0;
+    thread_local std::size_t next = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+        // QPen's equality ignores the dash offset of standard dash styles, which still draw with it.
+        if (recent[i].pen == pen && recent[i].pen.dashOffset() == pen.dashOffset())
+            return recent[i];
+    }
+    PenPair &slot = recent[next];
+    next = (next + 1) % recent.size();
+    used = std::min(used + 1, recent.size());
+    slot = {pen, strokeOf(pen)};
+    return slot;
+}
+
+}  // namespace
 
 PlotCurveItem::PlotCurveItem(QGraphicsItem *parent)
     : ViewItem(parent), m_series(std::make_shared<SeriesData>()), m_pen(foregroundColour(), 1) {
@@ -88,13 +130,9 @@ std::vector<double> PlotCurveItem::yData() const {
 }
 
 void PlotCurveItem::setPen(const QPen &pen) {
-    m_pen = pen;
-    // Round caps and joins make a polyline's stroke the plain union of its segments' strokes, so
-    // drawing each pixel column's extremes as one vertical segment covers exactly what the segments
-    // inside that column would.
-    m_strokePen = pen;
-    m_strokePen.setCapStyle(Qt::RoundCap);
-    m_strokePen.setJoinStyle(Qt::RoundJoin);
+    PenPair shared = sharedPens(pen);
+    m_pen = std::move(shared.pen);
+    m_strokePen = std::move(shared.stroke);
     const quint64 width = quint64(std::llround(pen.widthF() * 1024.0)) & 0xffffff;
     m_strokeKey = (quint64(pen.color().rgba()) << 32) ^ (width << 8) ^ (quint64(pen.style()) << 4) ^
                   (quint64(pen.isCosmetic()) << 3) ^ quint64(pen.brush().style() == Qt::SolidPattern);

@@ -348,8 +348,20 @@ std::size_t ViewBox::deleteCurvesOf(const SeriesData *series) {
         if (curve->series().get() == series)
             doomed.push_back(curve);
     });
-    for (PlotCurveItem *curve : doomed)
-        delete curve;  // leaves through forgetItem
+    if (doomed.empty())
+        return 0;
+    // The box lets go of them all at once; one by one, each would leave through forgetItem and its
+    // lookups, which cost more than the deletions themselves.
+    m_curves.eraseInOrder(doomed);
+    m_items.eraseInOrder(doomed);
+    ++m_curveEpoch;
+    m_auto.markDirty();
+    m_pendingFull = true;
+    _scheduleUpdate();
+    for (PlotCurveItem *curve : doomed) {
+        curve->m_host = nullptr;
+        delete curve;
+    }
     m_layer->update();
     return doomed.size();
 }

@@ -1,7 +1,8 @@
 // Live-plot workload: a day of readings in status-coloured segments of a few thousand points, drawn on
 // a 1000 x 600 plot offscreen. Prints `name value unit` lines.
 //
-// bench_plot [millions ...] [--reference-up-to M] [--repeats N]
+// bench_plot [millions ...] [--reference-up-to M] [--repeats N] [--clear-only]
+// --clear-only prints only the clearing figure (for profiling it alone).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -255,7 +256,7 @@ std::vector<double> runOurs(std::size_t points, int repeats) {
 // plot does before a program plays: every segment removed, then one repaint of the emptied plot.
 void runClear(std::size_t segmentCount, int repeats) {
     const QString tag = QStringLiteral("%1k_segments").arg(double(segmentCount) / 1e3);
-    std::vector<double> clear;
+    std::vector<double> clear, clearCpu;
     for (int k = 0; k < repeats; ++k) {
         auto plot = makePlot();
         auto series = std::make_shared<SeriesData>();
@@ -280,13 +281,17 @@ void runClear(std::size_t segmentCount, int repeats) {
         plot->viewport()->repaint();
         QElapsedTimer timer;
         timer.start();
+        const double cpu0 = threadCpuMs();
         clearSegments(*plot, segments, series.get());
         plot->viewBox()->flushPendingUpdates();
         plot->viewport()->repaint();
+        clearCpu.push_back(threadCpuMs() - cpu0);
         clear.push_back(double(timer.nsecsElapsed()) / 1e6);
         series->clear();
     }
     std::printf("plot_clear_%s %.4g ms\n", qPrintable(tag), median(clear));
+    // On a shared machine the wall time follows the load; the thread's own CPU time much less.
+    std::printf("plot_clear_%s_cpu %.4g ms\n", qPrintable(tag), median(clearCpu));
     std::fflush(stdout);
 }
 
@@ -366,16 +371,21 @@ int main(int argc, char **argv) {
     std::vector<double> millions;
     double referenceUpTo = 10;
     int repeats = 15;
+    bool clearOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--reference-up-to") && i + 1 < argc)
             referenceUpTo = QString::fromLocal8Bit(argv[++i]).toDouble();
         else if (a == QLatin1String("--repeats") && i + 1 < argc)
             repeats = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (a == QLatin1String("--clear-only"))
+            clearOnly = true;
         else
             millions.push_back(a.toDouble());
     }
-    if (millions.empty())
+    if (clearOnly)
+        millions.clear();
+    else if (millions.empty())
         millions = {1, 10, 30};
     std::printf("machine_cores %d count\n", QThread::idealThreadCount());
     for (double m : millions) {

@@ -2,7 +2,6 @@
 
 #include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/WidgetUtilities.h"
-#include "Startup.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/MenuBarPresenter.h"
@@ -224,7 +223,7 @@ void MainWindow::setTheme() {
         apply_dark_theme(*app);
     } else {
         // The palette applied at start-up is showing; name the theme after it.
-        theme = Startup::detectTheme(QApplication::palette());
+        theme = detectTheme(QApplication::palette());
     }
     log_message(lcMainWindow(), QStringLiteral("Updating icon and background colours"));
     menu_bar_presenter->updateTheme(theme);

@@ -38,14 +38,23 @@ static void initResources() {
 
 namespace {
 
+// The options of this run: the window reads them (the update address).
 StartupOptions g_options;
 
 // Every resource the program opens by name. A missing one is an ERROR in the log: without it
 // the program still runs, but looks broken.
 const char *const kResources[] = {
-    ":/halvex-icon",           ":/halvex-logo-tagline", ":/halvex-logo-blue-svg",
-    ":/halvex-logo-white-svg", ":/halvex-logo",         ":/open-sans",
-    ":/open-sans-italic",      ":/dark-stylesheet",     ":/light-stylesheet",
+    ":/halvex-icon",
+    ":/halvex-logo-tagline",
+    ":/halvex-logo-blue-svg",
+    ":/halvex-logo-white-svg",
+    ":/halvex-logo",
+    // Registered by the widget library.
+    ":/HalvexWidgets/open-sans",
+    ":/HalvexWidgets/open-sans-italic",
+    ":/HalvexWidgets/dark-stylesheet",
+    ":/HalvexWidgets/light-stylesheet",
+    ":/HalvexWidgets/halvex-icon",
 };
 
 void checkResources() {
@@ -213,12 +222,6 @@ int run(int argc, char *argv[]) {
                      qPrintable(LogHandler::errorString()));
     }
     return main(argc, argv, options);
-}
-
-QString detectTheme(const QPalette &palette) {
-    return palette.color(QPalette::WindowText).lightness() < palette.color(QPalette::Window).lightness()
-               ? QStringLiteral("light")
-               : QStringLiteral("dark");
 }
 
 std::pair<QSplashScreen *, QProgressBar *> create_splash_screen() {

@@ -44,9 +44,6 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
 // The shown splash screen and its progress bar.
 std::pair<QSplashScreen *, QProgressBar *> create_splash_screen();
 
-// "light" when the palette's window text is darker than its window, otherwise "dark".
-QString detectTheme(const QPalette &palette);
-
 // One load step of the splash: the component's name for the log and what makes it ready.
 struct LoadStep {
     QString group;  // the INFO line before the step, or empty

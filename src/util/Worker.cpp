@@ -2,8 +2,11 @@
 
 Worker::~Worker() {
     // The pool deletes the worker on its own thread while queued signals may still be on their
-    // way; the signal set goes once they have been delivered, on the thread it lives on.
-    m_signals->deleteLater();
+    // way. The signal set's deletion is queued behind them, on the thread it lives on: a plain
+    // deleteLater from here could overtake them, since a flush of deferred deletions (QTest's waits
+    // do one on every pass) runs a deletion posted from another thread ahead of earlier queued calls,
+    // and those die with the set.
+    QMetaObject::invokeMethod(m_signals, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 void Worker::run() {

@@ -42,6 +42,8 @@ class TestColourTheme : public QObject {
     void ruleReachesWidget_data();
     void ruleReachesWidget();
     void fontsRegister();
+    void detectTheme_data();
+    void detectTheme();
 };
 
 void TestColourTheme::paletteRoles_data() {
@@ -196,6 +198,9 @@ void TestColourTheme::ruleReachesWidget() {
 void TestColourTheme::fontsRegister() {
     apply_dark_theme(app());
     add_open_sans();
+    // The system may have Open Sans too; the library must bring its own.
+    QVERIFY(QFile::exists(QStringLiteral(":/HalvexWidgets/open-sans")));
+    QVERIFY(QFile::exists(QStringLiteral(":/HalvexWidgets/open-sans-italic")));
     QVERIFY(QFontDatabase::families().contains(QStringLiteral("Open Sans")));
     FixedLabel fixed(QStringLiteral("22.0"));
     ExpandingLabel expanding(QStringLiteral("22.0"));
@@ -206,6 +211,26 @@ void TestColourTheme::fontsRegister() {
     QVERIFY(fixed.font().bold());
     QCOMPARE(expanding.font().pointSize(), 25);
     QCOMPARE(fixed.font().family(), QStringLiteral("Open Sans"));
+}
+
+void TestColourTheme::detectTheme_data() {
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light desktop") << QColor(0, 0, 0) << QColor(239, 239, 239) << "light";
+    QTest::newRow("dark desktop") << QColor(252, 252, 252) << QColor(49, 54, 59) << "dark";
+    QTest::newRow("equal lightness") << QColor(128, 0, 0) << QColor(0, 128, 0) << "dark";
+    QTest::newRow("text just darker") << QColor(100, 100, 100) << QColor(101, 101, 101) << "light";
+}
+
+void TestColourTheme::detectTheme() {
+    QFETCH(QColor, text);
+    QFETCH(QColor, window);
+    QFETCH(QString, theme);
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, window);
+    QCOMPARE(::detectTheme(palette), theme);
 }
 
 QTEST_MAIN(TestColourTheme)

@@ -2,6 +2,7 @@
 
 #include "PlotKit/GraphicsScene.h"
 #include "PlotKit/InfiniteLine.h"
+#include "PlotKit/OrderedItemSet.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/SeriesData.h"
 #include "PlotKit/TargetItem.h"
@@ -285,6 +286,77 @@ class tst_ViewBox : public QObject {
         taken.erase(taken.begin());
         for (QGraphicsItem *item : taken)
             delete item;  // still alive, and no longer tied to the deleted box
+    }
+
+    // Bulk removal rebuilds the set's index; what stays must still be found, removed and added after.
+    void orderedSetErasesManyInOneSweep_data() {
+        QTest::addColumn<QList<int>>("erase");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("all, in order") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{};
+        QTest::newRow("some, in order") << QList<int>{1, 2, 5} << QList<int>{0, 3, 4};
+        QTest::newRow("out of order") << QList<int>{4, 1, 5, 0} << QList<int>{2, 3};
+        QTest::newRow("with strangers and repeats") << QList<int>{7, 2, 2, 8, 3} << QList<int>{0, 1, 4, 5};
+        QTest::newRow("none") << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5};
+    }
+    void orderedSetErasesManyInOneSweep() {
+        QFETCH(QList<int>, erase);
+        QFETCH(QList<int>, left);
+        int values[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        OrderedItemSet<int> set;
+        for (int i = 0; i < 6; ++i)
+            set.insert(&values[i]);
+        set.erase(&values[6]);  // not a member: no effect
+        std::vector<int *> doomed;
+        for (int v : erase)
+            doomed.push_back(&values[v]);
+        set.eraseInOrder(doomed);
+
+        std::vector<int *> expected;
+        for (int v : left)
+            expected.push_back(&values[v]);
+        QCOMPARE(set.toVector(), expected);
+        QCOMPARE(set.size(), expected.size());
+        for (int v : erase)
+            QVERIFY(!set.contains(&values[v]));
+        for (int *kept : expected)
+            QVERIFY(set.contains(kept));
+        // The index still points at the right slots: removing the first survivor and adding one
+        // keeps the order of the rest.
+        if (!expected.empty()) {
+            QVERIFY(set.erase(expected.front()));
+            expected.erase(expected.begin());
+        }
+        QVERIFY(set.insert(&values[erase.isEmpty() ? 8 : erase.front()]));
+        expected.push_back(&values[erase.isEmpty() ? 8 : erase.front()]);
+        QCOMPARE(set.toVector(), expected);
+    }
+
+    // Curves share equal pens to stay light; each must still draw with exactly the pen it was given.
+    void curvesKeepTheirOwnPens() {
+        Fixture f;
+        std::vector<std::pair<PlotCurveItem *, QPen>> curves;
+        for (int k = 0; k < 24; ++k) {
+            // More distinct pens than are shared at a time, some equal to an earlier one, and pens that
+            // differ only in their dash offset.
+            QPen pen(QColor::fromHsv((k % 12) * 30, 200, 200), 1 + k % 3,
+                     k % 4 == 3 ? Qt::DashLine : Qt::SolidLine);
+            if (k % 4 == 3)
+                pen.setDashOffset(k);
+            auto *curve = new PlotCurveItem({0, 1}, {0, 1});
+            curve->setPen(pen);
+            f.box->addItem(curve);
+            curves.emplace_back(curve, pen);
+        }
+        for (const auto &[curve, pen] : curves) {
+            QCOMPARE(curve->pen(), pen);
+            QCOMPARE(curve->pen().dashOffset(), pen.dashOffset());
+            QCOMPARE(curve->pen().capStyle(), pen.capStyle());
+            QCOMPARE(curve->strokePen().color(), pen.color());
+            QCOMPARE(curve->strokePen().widthF(), pen.widthF());
+            QCOMPARE(curve->strokePen().dashOffset(), pen.dashOffset());
+            QCOMPARE(curve->strokePen().capStyle(), Qt::RoundCap);
+            QCOMPARE(curve->strokePen().joinStyle(), Qt::RoundJoin);
+        }
     }
 };
 

@@ -43,8 +43,6 @@ class TestStartup : public QObject {
   private slots:
     void commandLine_data();
     void commandLine();
-    void firstTheme_data();
-    void firstTheme();
     void loadStepsLogAndAdvance_data();
     void loadStepsLogAndAdvance();
     void unexpectedErrorShowsDialogAndCarriesOn();
@@ -85,26 +83,6 @@ void TestStartup::commandLine() {
         QCOMPARE(options.debug, debug);
         QCOMPARE(options.simulate, simulate);
     }
-}
-
-void TestStartup::firstTheme_data() {
-    QTest::addColumn<QColor>("text");
-    QTest::addColumn<QColor>("window");
-    QTest::addColumn<QString>("theme");
-    QTest::newRow("light desktop") << QColor(0, 0, 0) << QColor(239, 239, 239) << "light";
-    QTest::newRow("dark desktop") << QColor(252, 252, 252) << QColor(49, 54, 59) << "dark";
-    QTest::newRow("equal lightness") << QColor(128, 0, 0) << QColor(0, 128, 0) << "dark";
-    QTest::newRow("text just darker") << QColor(100, 100, 100) << QColor(101, 101, 101) << "light";
-}
-
-void TestStartup::firstTheme() {
-    QFETCH(QColor, text);
-    QFETCH(QColor, window);
-    QFETCH(QString, theme);
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, window);
-    QCOMPARE(Startup::detectTheme(palette), theme);
 }
 
 void TestStartup::loadStepsLogAndAdvance_data() {

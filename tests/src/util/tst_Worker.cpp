@@ -1,6 +1,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "util/Worker.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -60,6 +61,7 @@ class TestWorker : public QObject {
     void absentResult();
     void jobTakingTheSignalSetGetsIt();
     void twoWorkersReportThroughTheirOwnSignals();
+    void signalsOutliveAFlushOfDeletions();
 
   private:
     QThreadPool m_pool;
@@ -179,6 +181,25 @@ void TestWorker::twoWorkersReportThroughTheirOwnSignals() {
     QTRY_COMPARE(fastOutcome.events, QStringList({"result", "finished"}));
     QCOMPARE(slowOutcome.result.toString(), QStringLiteral("slow"));
     QCOMPARE(fastOutcome.result.toString(), QStringLiteral("fast"));
+}
+
+// The worker finishes, and is deleted, between two of a waiting loop's steps: its queued signals and the
+// signal set's deletion are all pending when the loop flushes deferred deletions (as QTest's waits do)
+// before it delivers anything else. The signals must still arrive.
+void TestWorker::signalsOutliveAFlushOfDeletions() {
+    auto *worker = new Worker([] { return 7; });
+    QPointer<WorkerSignals> signalSet = worker->workerSignals();
+    Outcome outcome;
+    record(worker, outcome);
+    m_pool.start(worker);
+    QVERIFY(m_pool.waitForDone(30000));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCOMPARE(outcome.events, QStringList({"result", "finished"}));
+    QCOMPARE(outcome.result.toInt(), 7);
+    // And the set still goes once it has spoken.
+    QTRY_VERIFY(signalSet.isNull());
 }
 
 QTEST_GUILESS_MAIN(TestWorker)
