@@ -69,9 +69,8 @@ QString PortOpenFailure::message() const {
         case PortOpenProblem::PermissionDenied: {
             // Debian packages are named after the program in lower case.
             const QString package = QCoreApplication::applicationName().toLower();
-            return tr("No access to the serial port %1: your user account may not open it. Install the "
-                      "%2 package, which gives the logged-in user access to the stage, or join the "
-                      "dialout group (sudo usermod -aG dialout $USER) and log in again.")
+            return tr("No access to the serial port %1. Install the %2 package, which gives the "
+                      "logged-in user access to the stage, or join the dialout group and log in again.")
                 .arg(port, package);
         }
         case PortOpenProblem::Busy:

@@ -92,9 +92,8 @@ void TestPortOpening::messages_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("permission")
         << int(PortOpenProblem::PermissionDenied) << QString()
-        << "No access to the serial port /dev/ttyACM0: your user account may not open it. Install the "
-           "quorvane package, which gives the logged-in user access to the stage, or join the dialout "
-           "group (sudo usermod -aG dialout $USER) and log in again.";
+        << "No access to the serial port /dev/ttyACM0. Install the quorvane package, which gives the "
+           "logged-in user access to the stage, or join the dialout group and log in again.";
     QTest::newRow("busy, holder known")
         << int(PortOpenProblem::Busy) << "minicom"
         << "The serial port /dev/ttyACM0 is in use by minicom (process 4242). Close that program and "

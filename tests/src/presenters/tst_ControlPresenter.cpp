@@ -392,9 +392,8 @@ void TestControlPresenter::portCannotBeOpened_data() {
         << "The serial port {port} is in use by {self}. Close that program and try again.";
     QTest::newRow("refused")
         << "refused"
-        << "No access to the serial port {port}: your user account may not open it. Install the "
-           "{package} package, which gives the logged-in user access to the stage, or join the dialout "
-           "group (sudo usermod -aG dialout $USER) and log in again.";
+        << "No access to the serial port {port}. Install the {package} package, which gives the "
+           "logged-in user access to the stage, or join the dialout group and log in again.";
 }
 
 void TestControlPresenter::portCannotBeOpened() {
