@@ -46,10 +46,6 @@ PortOpenSystem currentSystem() {
     return system;
 }
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("PortOpenFailure", text);
-}
-
 // The raw text of a link: a descriptor's link names its file and is not to be resolved further.
 QString linkText(const QString &path) {
 #ifdef Q_OS_UNIX
@@ -69,24 +65,33 @@ QString PortOpenFailure::message() const {
         case PortOpenProblem::PermissionDenied: {
             // Debian packages are named after the program in lower case.
             const QString package = QCoreApplication::applicationName().toLower();
-            return tr("No access to the serial port %1. Install the %2 package, which gives the "
-                      "logged-in user access to the stage, or join the dialout group and log in again.")
+            return QCoreApplication::translate(
+                       "PortOpenFailure",
+                       "No access to the serial port %1. Install the %2 package, which gives the "
+                       "logged-in user access to the stage, or join the dialout group and log in again.")
                 .arg(port, package);
         }
         case PortOpenProblem::Busy:
             if (holder)
-                return tr("The serial port %1 is in use by %2 (process %3). Close that program and try "
-                          "again.")
-                    .arg(port, holder->name)
-                    .arg(holder->pid);
-            return tr("The serial port %1 is in use by another program. Close that program and try again.")
+                return QCoreApplication::translate(
+                           "PortOpenFailure",
+                           "The serial port %1 is in use by %2 (process %3). Close that program and try "
+                           "again.")
+                    // One call: a process name holding "%3" must not take the pid.
+                    .arg(port, holder->name, QString::number(holder->pid));
+            return QCoreApplication::translate(
+                       "PortOpenFailure",
+                       "The serial port %1 is in use by another program. Close that program and try again.")
                 .arg(port);
         case PortOpenProblem::Vanished:
-            return tr("The stage at %1 is gone: it was unplugged. Plug it in and search again.").arg(port);
+            return QCoreApplication::translate(
+                       "PortOpenFailure",
+                       "The stage at %1 is gone: it was unplugged. Plug it in and search again.")
+                .arg(port);
         case PortOpenProblem::Other:
             break;
     }
-    return tr("Could not open port %1: %2").arg(port, systemText);
+    return QCoreApplication::translate("PortOpenFailure", "Could not open port %1: %2").arg(port, systemText);
 }
 
 QString serial_device_path(const QString &portName) {
@@ -125,7 +130,7 @@ std::optional<PortHolder> find_port_holder(const QString &devicePath, const QStr
         QString name =
             comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
         if (name.isEmpty())
-            name = tr("an unnamed program");
+            name = QCoreApplication::translate("PortOpenFailure", "an unnamed program");
         const PortHolder holder{pid, name};
         if (pid != self)
             return holder;

@@ -98,6 +98,9 @@ void TestPortOpening::messages_data() {
         << int(PortOpenProblem::Busy) << "minicom"
         << "The serial port /dev/ttyACM0 is in use by minicom (process 4242). Close that program and "
            "try again.";
+    QTest::newRow("busy, name with a place marker")
+        << int(PortOpenProblem::Busy) << "x%3y"
+        << "The serial port /dev/ttyACM0 is in use by x%3y (process 4242). Close that program and try again.";
     QTest::newRow("busy, holder unknown")
         << int(PortOpenProblem::Busy) << QString()
         << "The serial port /dev/ttyACM0 is in use by another program. Close that program and try again.";
