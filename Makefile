@@ -2,6 +2,7 @@
 # make test  builds and runs every test
 # make bench builds and runs the benchmarks
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 60)
+# make package builds the Debian package quorvane_<version>_amd64.deb in the build folder
 # make translations  collects the user-visible texts into translations/quorvane_en.ts (lupdate)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -15,7 +16,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_identity_reply fuzz_stage_reply fuzz_version
 
-.PHONY: all setup configure build run test bench clean format fuzz translations
+.PHONY: all setup configure build run test bench clean format fuzz translations package
 
 all: build
 
@@ -33,6 +34,9 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+package: build
+	@cmake --build $(BUILD_DIR) --target package
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true

@@ -2,6 +2,7 @@
 
 #include "Foundation/ErrorKinds.h"
 #include "HalvexDeviceFinder/port_listing.h"
+#include "HalvexDeviceFinder/port_opening.h"
 #include "HalvexDeviceFinder/usb_ids.h"
 #include "VersionString/Version.h"
 
@@ -27,9 +28,8 @@ class ProbePort {
         m_port.setParity(QSerialPort::NoParity);
         m_port.setStopBits(QSerialPort::OneStop);
         m_port.setFlowControl(QSerialPort::NoFlowControl);
-        if (!m_port.open(QIODevice::ReadWrite))
-            throw SerialPortError(
-                QStringLiteral("Could not open port %1: %2").arg(address, m_port.errorString()));
+        if (const auto failure = open_serial_port(m_port))
+            throw SerialPortError(failure->message());
     }
     ~ProbePort() { m_port.close(); }
     ProbePort(const ProbePort &) = delete;

@@ -1,5 +1,6 @@
 # Compiles every translations/quorvane_<lang>.ts into a .qm beside the program, where
-# install_translation() looks for it, and installs them with the program.
+# install_translation() looks for it, and installs them to share/quorvane/translations, where it
+# looks too.
 find_program(QUORVANE_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin /usr/lib/qt6/libexec)
 
 # quorvane_compile_translation(<ts file> <qm file> <list variable to append the qm to>)
@@ -19,7 +20,7 @@ if(QUORVANE_LRELEASE AND QUORVANE_TS_FILES)
     quorvane_compile_translation(${ts} ${CMAKE_BINARY_DIR}/translations/${stem}.qm QUORVANE_QM_FILES)
   endforeach()
   add_custom_target(quorvane_translations ALL DEPENDS ${QUORVANE_QM_FILES})
-  install(FILES ${QUORVANE_QM_FILES} DESTINATION bin/translations)
+  install(FILES ${QUORVANE_QM_FILES} DESTINATION share/quorvane/translations)
 elseif(NOT QUORVANE_LRELEASE)
   message(STATUS "lrelease not found: translations are not compiled (Debian: qt6-l10n-tools)")
 endif()

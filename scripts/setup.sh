@@ -8,7 +8,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-gtk-platformtheme
           libboost-stacktrace-dev libgl-dev fonts-open-sans nodejs npm
           nlohmann-json3-dev python3 clang-format clang libclang-rt-14-dev qt6-l10n-tools openssl
-          zlib1g-dev)
+          zlib1g-dev
+          dpkg-dev librsvg2-bin desktop-file-utils appstream lintian)
 
 missing=()
 for p in "${packages[@]}"; do

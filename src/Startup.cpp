@@ -138,6 +138,7 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
         // Qt's own options are single-dash words ("-platform offscreen").
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addHelpOption();
+        parser.addVersionOption();
         parser.addOption(
             {QStringLiteral("debug"), QStringLiteral("Run the application with debug logging.")});
         parser.addOption(
@@ -180,6 +181,11 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
     }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(helpText(parser, arguments)), stdout);
+        return {options, 0};
+    }
+    // Qt's own form; its showVersion needs the application object, which does not exist yet.
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(software_metadata::SOFTWARE_NAME), software_metadata::VERSION_TEXT);
         return {options, 0};
     }
     options.debug = parser.isSet(QStringLiteral("debug"));

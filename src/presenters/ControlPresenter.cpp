@@ -12,6 +12,7 @@
 #include "models/ControlThread.h"
 #include "models/SetpointProgramFile.h"
 #include "models/hardware_models/PeltierStage.h"
+#include "models/hardware_models/SerialPortError.h"
 #include "util/LoggingFunctions.h"
 #include "views/CentralWidget.h"
 #include "views/TemperatureConsoleView.h"
@@ -454,10 +455,24 @@ void ControlPresenter::_communicationError(const ErrorRecord &record) {
 void ControlPresenter::_connectionError(const ErrorRecord &record) {
     log_traceback(lcControlPresenter(), record);
     emit disconnect_signal();
-    emit message_signal(tr("Connection to device lost."));
+    emit message_signal(_connectionErrorMessage(record));
     _resetIndicators();
     view->enableControls(false);
     device.reset();
+}
+
+QString ControlPresenter::_connectionErrorMessage(const ErrorRecord &record) {
+    // A port that never opened was not lost: the user needs the reason to do something about it.
+    if (!record.isNull()) {
+        try {
+            record.rethrow();
+        } catch (const SerialPortError &error) {
+            if (error.openFailure())
+                return error.message();
+        } catch (...) {
+        }
+    }
+    return tr("Connection to device lost.");
 }
 
 void ControlPresenter::_threadStopped() {

@@ -91,6 +91,8 @@ class ControlPresenter : public QObject {
     void _updateFaultStatus(int fault);
     void _communicationError(const ErrorRecord &record);
     void _connectionError(const ErrorRecord &record);
+    // The status text for a connection failure: why a port could not be opened, or that it was lost.
+    static QString _connectionErrorMessage(const ErrorRecord &record);
     void _threadPaused();
     void _threadStopped();
     void _setpointsFinished();

@@ -15,8 +15,10 @@ Q_LOGGING_CATEGORY(lcTranslations, "src.util.Translations")
 
 QString install_translation(QCoreApplication &app, const QLocale &locale) {
     const QDir programFolder(QCoreApplication::applicationDirPath());
+    // Beside the program in the build tree; under share/ once installed, as /usr/bin takes no folders.
     for (const QString &folder :
-         {programFolder.filePath(QStringLiteral("translations")), programFolder.path()}) {
+         {programFolder.filePath(QStringLiteral("translations")), programFolder.path(),
+          programFolder.filePath(QStringLiteral("../share/quorvane/translations"))}) {
         auto translator = std::make_unique<QTranslator>(&app);
         if (translator->load(locale, QStringLiteral("quorvane"), QStringLiteral("_"), folder)) {
             const QString file = translator->filePath();

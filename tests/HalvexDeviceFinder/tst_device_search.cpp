@@ -1,13 +1,16 @@
 #include "Foundation/ErrorKinds.h"
 #include "HalvexDeviceFinder/device_search.h"
 #include "HalvexDeviceFinder/port_listing.h"
+#include "HalvexDeviceFinder/port_opening.h"
 #include "HalvexDeviceFinder/usb_ids.h"
 #include "ScriptedStage.h"
 #include "StageSim/StageSimulator.h"
 
 #include <QMutex>
+#include <QSerialPort>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -55,7 +58,10 @@ class TestDeviceSearch : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() { set_serial_port_source({}); }
+    void cleanup() {
+        set_serial_port_source({});
+        set_port_open_system({});
+    }
 
     void parseResponse_data();
     void parseResponse();
@@ -69,6 +75,7 @@ class TestDeviceSearch : public QObject {
     void probeOutcome();
     void twoStagesInEnumerationOrder();
     void listedAddressesAreLeftOut();
+    void portThatCannotBeOpenedIsSkipped_data();
     void portThatCannotBeOpenedIsSkipped();
     void virtualPortIsListedAfterTheSystemPorts();
     void simulatedStagesAreFound();
@@ -292,14 +299,45 @@ void TestDeviceSearch::listedAddressesAreLeftOut() {
     QCOMPARE(find_photonics_devices(PELTIER_STAGE_PIDS, std::nullopt).size(), 2);
 }
 
+void TestDeviceSearch::portThatCannotBeOpenedIsSkipped_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unplugged") << "unplugged"
+                               << "it was unplugged";
+    QTest::newRow("refused") << "refused"
+                             << "join the dialout group";
+    QTest::newRow("held") << "held"
+                          << "is in use by";
+}
+
 void TestDeviceSearch::portThatCannotBeOpenedIsSkipped() {
-    const QString missing = QStringLiteral("/dev/quorvane-no-such-port");
-    presentPorts({stagePort(missing)});
+    QFETCH(QString, reason);
+    QFETCH(QString, says);
+    ScriptedStage stage(ScriptedStage::identity("HX-PS1", "5", "1.0"));
+    QString address = stage.portName();
+    QSerialPort holder;
+    if (reason == QLatin1String("unplugged")) {
+        address = QStringLiteral("/dev/quorvane-no-such-port");
+    } else if (reason == QLatin1String("refused")) {
+        // Running as root, a real refusal cannot be had: the system answers as for a user without access.
+        PortOpenSystem system;
+        system.open = [](QSerialPort &) {
+            return PortOpenSystem::Attempt{QSerialPort::PermissionError, QStringLiteral("Permission denied")};
+        };
+        system.accessError = [](const QString &) { return EACCES; };
+        set_port_open_system(system);
+    } else {
+        holder.setPortName(address);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    }
+    presentPorts({stagePort(address)});
     RootLogCapture log;
     QVERIFY(find_peltier_stages().isEmpty());
     QCOMPARE(log.errors().size(), 1);
     QVERIFY(
-        log.errors().first().startsWith(QStringLiteral("Error parsing response from %1.\n").arg(missing)));
+        log.errors().first().startsWith(QStringLiteral("Error parsing response from %1.\n").arg(address)));
+    QVERIFY2(log.errors().first().contains(says), qPrintable(log.errors().first()));
+    QVERIFY(stage.commands().isEmpty());
 }
 
 void TestDeviceSearch::virtualPortIsListedAfterTheSystemPorts() {

@@ -106,6 +106,8 @@ class TestApplicationRun : public QObject {
     void helpListsTheOptions();
     void everyHelpOptionPrintsAndExits_data();
     void everyHelpOptionPrintsAndExits();
+    void versionPrintsAndExits_data();
+    void versionPrintsAndExits();
     void qtOptionsReachQt();
     void everyResourceIsPresent();
     void unwritableLogIsReportedOnce();
@@ -152,6 +154,30 @@ void TestApplicationRun::everyHelpOptionPrintsAndExits() {
     QVERIFY(help.contains(QStringLiteral("--debug")));
     QCOMPARE(help.contains(QStringLiteral("-platform")), qtOptions);
     QCOMPARE(help.contains(QStringLiteral("-style")), qtOptions);
+}
+
+void TestApplicationRun::versionPrintsAndExits_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--version") << "--version";
+    QTest::newRow("-v") << "-v";
+}
+
+void TestApplicationRun::versionPrintsAndExits() {
+    QFETCH(QString, option);
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUORVANE_BINARY), {option});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()),
+             QStringLiteral("Quorvane " QUORVANE_VERSION "\n"));
+    // Asking a second copy for its version leaves the running copy's log alone.
+    QVERIFY(!QFile::exists(ProgramRun(dir).logPath()));
 }
 
 void TestApplicationRun::qtOptionsReachQt() {

@@ -63,6 +63,7 @@ void TestStartup::commandLine_data() {
     QTest::newRow("help") << QStringList{"quorvane", "--help"} << false << false << 0;
     QTest::newRow("-h") << QStringList{"quorvane", "-h"} << false << false << 0;
     QTest::newRow("help-all") << QStringList{"quorvane", "--help-all"} << false << false << 0;
+    QTest::newRow("version") << QStringList{"quorvane", "--version", "--simulate"} << false << false << 0;
     QTest::newRow("unknown option") << QStringList{"quorvane", "--bogus"} << false << false << 2;
     // Qt's own options are left for QApplication, with or without their values.
     QTest::newRow("Qt platform option")

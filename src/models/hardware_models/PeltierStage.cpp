@@ -156,8 +156,8 @@ void PeltierStage::connect() {
     port->setParity(QSerialPort::NoParity);
     port->setStopBits(QSerialPort::OneStop);
     port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port->open(QIODevice::ReadWrite))
-        throw portError(*port, QStringLiteral("Could not open port"));
+    if (const auto failure = open_serial_port(*port))
+        throw SerialPortError(*failure);
     m_connection = std::move(port);
 }
 

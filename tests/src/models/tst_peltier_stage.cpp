@@ -636,6 +636,14 @@ void TestPeltierStage::connectToMissingPort() {
     const std::exception_ptr error = failureOf([&] { stage.connect(); });
     // The port's own error, unchanged, and nothing logged.
     QCOMPARE(kindOf(error), QStringLiteral("SerialPortError"));
+    // It says why, for the status bar.
+    try {
+        std::rethrow_exception(error);
+    } catch (const SerialPortError &e) {
+        QVERIFY(e.openFailure());
+        QCOMPARE(e.openFailure()->problem, PortOpenProblem::Vanished);
+        QCOMPARE(e.message(), e.openFailure()->message());
+    }
     QVERIFY(!stage.connection());
     QCOMPARE(m_log->count(STAGE_LOGGER, QStringLiteral("ERROR")), 0);
 }

@@ -1,6 +1,7 @@
 #include "presenters/ControlPresenter.h"
 
 #include "../models/StageTestSupport.h"
+#include "HalvexDeviceFinder/port_opening.h"
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/BoundedDoubleSpinBox.h"
 #include "HalvexWidgets/CheckableControlButton.h"
@@ -22,11 +23,13 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <deque>
 
 using ReplyMode = StageSimulator::ReplyMode;
@@ -85,6 +88,7 @@ class TestControlPresenter : public QObject {
     void faultDuringPlaybackEndsIt_data();
     void faultDuringPlaybackEndsIt();
     void quickReconnectOpensPortOnce();
+    void portCannotBeOpened_data();
     void portCannotBeOpened();
     void savePlotData();
     void savePlotRefusedNames_data();
@@ -124,6 +128,7 @@ void TestControlPresenter::init() {
 }
 
 void TestControlPresenter::cleanup() {
+    set_port_open_system({});
     m_presenter->disconnectDevice();
     m_pool.waitForDone();
     m_messages.reset();
@@ -376,13 +381,57 @@ void TestControlPresenter::quickReconnectOpensPortOnce() {
     QVERIFY(m_presenter->console_view->power_button->isEnabled());
 }
 
+void TestControlPresenter::portCannotBeOpened_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message");  // "{port}" stands for the port's path
+    QTest::newRow("unplugged")
+        << "unplugged"
+        << "The stage at {port} is gone: it was unplugged. Plug it in and search again.";
+    QTest::newRow("held by another program")
+        << "held"
+        << "The serial port {port} is in use by {self}. Close that program and try again.";
+    QTest::newRow("refused")
+        << "refused"
+        << "No access to the serial port {port}. Install the {package} package, which gives the "
+           "logged-in user access to the stage, or join the dialout group and log in again.";
+}
+
 void TestControlPresenter::portCannotBeOpened() {
-    m_presenter->deviceChanged(HalvexDeviceDetails(m_dir.filePath("no-such-port"), "HX-PS-100", 1));
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+    QString port = m_sim.portPath();
+    QSerialPort holder;
+    if (reason == QLatin1String("unplugged")) {
+        port = m_dir.filePath("no-such-port");
+    } else if (reason == QLatin1String("held")) {
+        holder.setPortName(port);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    } else {
+        // Tests run as root, whom the system never refuses: it answers as for a user without access.
+        PortOpenSystem system;
+        system.open = [](QSerialPort &) {
+            return PortOpenSystem::Attempt{QSerialPort::PermissionError, QStringLiteral("Permission denied")};
+        };
+        system.accessError = [](const QString &) { return EACCES; };
+        set_port_open_system(system);
+    }
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    const QString self = QStringLiteral("%1 (process %2)")
+                             .arg(QString::fromLocal8Bit(comm.readAll()).trimmed())
+                             .arg(QCoreApplication::applicationPid());
+    message.replace("{port}", port)
+        .replace("{self}", self)
+        .replace("{package}", QCoreApplication::applicationName().toLower());
+
+    m_presenter->deviceChanged(HalvexDeviceDetails(port, "HX-PS-100", 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
-    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Connection to device lost."));
+    QCOMPARE(m_messages->last().at(0).toString(), message);
     QVERIFY(!m_presenter->console_view->power_button->isEnabled());
     QCOMPARE(m_presenter->control_thread, nullptr);
     // The same presenter connects fine afterwards.
+    set_port_open_system({});
+    holder.close();
     connectStage();
     waitForReadings();
 }

@@ -1,0 +1,249 @@
+// Builds the Debian package once into a temporary folder and checks what a user installs: its
+// files, its control fields, the desktop entry, the AppStream data, the udev rule and lintian's
+// verdict. The validators are optional tools; each check that needs a missing one is skipped.
+#include "HalvexDeviceFinder/usb_ids.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString output;  // standard output and error together
+};
+
+Result run(const QString &program, const QStringList &arguments, int timeoutMs = 120000) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QStringLiteral("%1 did not finish").arg(program)};
+    }
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {code, QString::fromLocal8Bit(process.readAll())};
+}
+
+QString tool(const char *name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+QString readText(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+class TestPackage : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void fileList();
+    void controlFields();
+    void desktopEntry();
+    void metainfo();
+    void icons();
+    void udevRule();
+    void installedProgramFindsItsFiles();
+    void lintianFindsNoErrors();
+
+  private:
+    QString installed(const QString &path) const { return m_root.filePath(path); }
+    // The desktop entry's file name and its key=value pairs.
+    QString desktopFile() const;
+    QString desktopValue(const QString &key) const;
+
+    QTemporaryDir m_dir;
+    QDir m_root;
+    QString m_deb;
+    QStringList m_listing;  // dpkg-deb -c lines
+};
+
+void TestPackage::initTestCase() {
+    if (tool("dpkg-deb").isEmpty())
+        QSKIP("dpkg-deb is not installed");
+    QVERIFY(m_dir.isValid());
+    QElapsedTimer timer;
+    timer.start();
+    const Result cpack = run(QStringLiteral(QUORVANE_CPACK),
+                             {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                              QStringLiteral(QUORVANE_CPACK_CONFIG), QStringLiteral("-B"), m_dir.path()});
+    QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
+    qInfo("package_build_seconds %.1f s", timer.elapsed() / 1000.0);
+
+    const Result arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
+    m_deb = m_dir.filePath(
+        QStringLiteral("quorvane_%1_%2.deb").arg(QStringLiteral(QUORVANE_VERSION), arch.output.trimmed()));
+    QVERIFY2(QFile::exists(m_deb), qPrintable(QDir(m_dir.path()).entryList().join(' ')));
+
+    const Result listing = run(tool("dpkg-deb"), {QStringLiteral("-c"), m_deb});
+    QCOMPARE(listing.exitCode, 0);
+    m_listing = listing.output.split('\n', Qt::SkipEmptyParts);
+    m_root.setPath(m_dir.filePath(QStringLiteral("root")));
+    QCOMPARE(run(tool("dpkg-deb"), {QStringLiteral("-x"), m_deb, m_root.path()}).exitCode, 0);
+}
+
+QString TestPackage::desktopFile() const {
+    const QStringList files = QDir(installed("usr/share/applications")).entryList({"*.desktop"}, QDir::Files);
+    return files.size() == 1 ? files.first() : QString();
+}
+
+QString TestPackage::desktopValue(const QString &key) const {
+    static const QRegularExpression line(QStringLiteral("^([A-Za-z]+)=(.*)$"),
+                                         QRegularExpression::MultilineOption);
+    auto it = line.globalMatch(readText(installed("usr/share/applications/" + desktopFile())));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1) == key)
+            return match.captured(2);
+    }
+    return {};
+}
+
+void TestPackage::fileList() {
+    QStringList paths;
+    for (const QString &line : m_listing) {
+        // "-rw-r--r-- root/root 1063 2026-12-15 12:58 ./usr/share/doc/quorvane/LICENSE.txt"
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(fields.size() >= 6, qPrintable(line));
+        QVERIFY2(fields[1] == QLatin1String("root/root"), qPrintable(line));
+        // Only the owner may write.
+        QVERIFY2(fields[0].size() == 10 && fields[0][5] != 'w' && fields[0][8] != 'w', qPrintable(line));
+        const QString path = fields.last();
+        QVERIFY2(path == QLatin1String("./usr/") || path.startsWith(QLatin1String("./usr/")),
+                 qPrintable(line));
+        paths << path.mid(2);
+    }
+    const QString id = desktopFile().chopped(int(qstrlen(".desktop")));
+    QVERIFY(!id.isEmpty());
+    for (const QString &expected : {
+             QStringLiteral("usr/bin/quorvane"),
+             QStringLiteral("usr/share/doc/quorvane/LICENSE.txt"),
+             QStringLiteral("usr/share/doc/quorvane/THIRD-PARTY-LICENSES.txt"),
+             QStringLiteral("usr/share/doc/quorvane/copyright"),
+             QStringLiteral("usr/share/doc/quorvane/changelog.gz"),
+             QStringLiteral("usr/share/man/man1/quorvane.1.gz"),
+             QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(id),
+             QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(id),
+             QStringLiteral("usr/lib/udev/rules.d/60-quorvane.rules"),
+         })
+        QVERIFY2(paths.contains(expected), qPrintable(expected));
+    // The program is the only thing in /usr/bin: no simulator, no licence files, no folders.
+    const QStringList inBin = paths.filter(QRegularExpression(QStringLiteral("^usr/bin/.")));
+    QCOMPARE(inBin, QStringList{QStringLiteral("usr/bin/quorvane")});
+}
+
+void TestPackage::controlFields() {
+    auto field = [this](const char *name) {
+        return run(tool("dpkg-deb"), {QStringLiteral("-f"), m_deb, QString::fromLatin1(name)})
+            .output.trimmed();
+    };
+    QCOMPARE(field("Package"), QStringLiteral("quorvane"));
+    QCOMPARE(field("Version"), QStringLiteral(QUORVANE_VERSION));
+    // Computed from the program's libraries, not written by hand.
+    const QString depends = field("Depends");
+    for (const char *library : {"libqt6serialport6", "libqt6widgets6", "libc6", "libboost-stacktrace"})
+        QVERIFY2(depends.contains(QString::fromLatin1(library)), qPrintable(depends));
+    QVERIFY(!field("Maintainer").isEmpty());
+    QVERIFY(!field("Description").isEmpty());
+}
+
+void TestPackage::desktopEntry() {
+    QVERIFY(!desktopFile().isEmpty());
+    // The launcher starts the installed program and shows the installed icon.
+    QCOMPARE(desktopValue(QStringLiteral("Exec")), QStringLiteral("quorvane"));
+    QVERIFY(QFile::exists(installed("usr/bin/" + desktopValue(QStringLiteral("Exec")))));
+    const QString icon = desktopValue(QStringLiteral("Icon"));
+    QVERIFY(QFile::exists(installed("usr/share/icons/hicolor/scalable/apps/" + icon + ".svg")));
+    if (tool("desktop-file-validate").isEmpty())
+        QSKIP("desktop-file-validate is not installed (desktop-file-utils)");
+    const Result validate =
+        run(tool("desktop-file-validate"), {installed("usr/share/applications/" + desktopFile())});
+    QVERIFY2(validate.exitCode == 0 && validate.output.trimmed().isEmpty(), qPrintable(validate.output));
+}
+
+void TestPackage::metainfo() {
+    const QString id = desktopFile().chopped(int(qstrlen(".desktop")));
+    const QString path = installed(QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(id));
+    const QString text = readText(path);
+    QVERIFY(text.contains(QStringLiteral("<id>%1</id>").arg(id)));
+    QVERIFY(
+        text.contains(QStringLiteral("<launchable type=\"desktop-id\">%1</launchable>").arg(desktopFile())));
+    QVERIFY(text.contains(QStringLiteral("<release version=\"%1\"").arg(QStringLiteral(QUORVANE_VERSION))));
+    if (tool("appstreamcli").isEmpty())
+        QSKIP("appstreamcli is not installed (appstream)");
+    const Result validate = run(tool("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                       QStringLiteral("--pedantic"), path});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output));
+}
+
+void TestPackage::icons() {
+    const QString icon = desktopValue(QStringLiteral("Icon"));
+    QVERIFY(!icon.isEmpty());
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString path =
+            installed(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon));
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), QSize(size, size));
+        // Drawn, not blank: the centre of the logo is opaque.
+        QCOMPARE(image.pixelColor(size / 2, size / 2).alpha(), 255);
+    }
+}
+
+void TestPackage::udevRule() {
+    const QStringList rules = QDir(installed("usr/lib/udev/rules.d")).entryList({"*.rules"}, QDir::Files);
+    QCOMPARE(rules.size(), 1);
+    // uaccess is turned into an ACL by 73-seat-late.rules, so the tag must come earlier.
+    QVERIFY2(rules.first().left(2).toInt() < 73, qPrintable(rules.first()));
+    const QString ids = QStringLiteral("ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\"")
+                            .arg(HALVEX_VIDS.first(), 4, 16, QLatin1Char('0'))
+                            .arg(PELTIER_STAGE_PIDS.first(), 4, 16, QLatin1Char('0'));
+    const QStringList lines = readText(installed("usr/lib/udev/rules.d/" + rules.first())).split('\n');
+    const QStringList ttyLines = lines.filter(QStringLiteral("SUBSYSTEM==\"tty\""));
+    QCOMPARE(ttyLines.size(), 1);
+    const QString tty = ttyLines.first();
+    QVERIFY2(tty.contains(ids), qPrintable(tty));
+    QVERIFY(tty.contains(QStringLiteral("TAG+=\"uaccess\"")));
+    QVERIFY(tty.contains(QStringLiteral("ENV{ID_MM_DEVICE_IGNORE}=\"1\"")));
+}
+
+void TestPackage::installedProgramFindsItsFiles() {
+    // The licence windows and the translations look relative to the program's folder.
+    const QDir bin(installed("usr/bin"));
+    for (const char *name : {"LICENSE.txt", "THIRD-PARTY-LICENSES.txt"}) {
+        const QString path =
+            bin.filePath(QStringLiteral("../share/doc/quorvane/") + QString::fromLatin1(name));
+        QCOMPARE(readText(path),
+                 readText(QStringLiteral(QUORVANE_SOURCE_DIR "/") + QString::fromLatin1(name)));
+    }
+    QVERIFY(!QDir(bin.filePath(QStringLiteral("../share/quorvane/translations")))
+                 .entryList({"quorvane_*.qm"}, QDir::Files)
+                 .isEmpty());
+}
+
+void TestPackage::lintianFindsNoErrors() {
+    if (tool("lintian").isEmpty())
+        QSKIP("lintian is not installed");
+    const Result lintian = run(tool("lintian"), {QStringLiteral("--no-cfg"), m_deb}, 300000);
+    const QStringList errors = lintian.output.split('\n').filter(QRegularExpression(QStringLiteral("^E: ")));
+    QVERIFY2(errors.isEmpty(), qPrintable(lintian.output));
+    // Warnings are left to a person to judge; they are shown, not failed on.
+    if (!lintian.output.trimmed().isEmpty())
+        qInfo().noquote() << lintian.output.trimmed();
+}
+
+QTEST_GUILESS_MAIN(TestPackage)
+#include "tst_package.moc"
