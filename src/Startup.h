@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StageSim/StageFaultPlan.h"
+
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,8 @@ class QSplashScreen;
 struct StartupOptions {
     bool debug = false;
     bool simulate = false;
+    // Faults the simulated stage injects; only with simulate.
+    StageFaultPlan simulatorFaults;
 };
 
 namespace Startup {
