@@ -362,6 +362,8 @@ void TestControlPresenter::savePlotData() {
     dialogs.answers = {path};
     QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
     m_presenter->savePlot();
+    // A short recording saves at once: no progress dialog flashes up.
+    QVERIFY(!m_view->findChild<QProgressDialog *>());
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
     QFile file(path);
