@@ -155,6 +155,10 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
                            "system trusts; a redirect or another scheme is refused."),
             QStringLiteral("URL"));
         parser.addOption(updateUrl);
+        // The simulated stage's faults, shared with the simulator tool.
+        for (const QCommandLineOption &option :
+             StageFaultPlan::commandLineOptions(QStringLiteral("Needs --simulate.")))
+            parser.addOption(option);
         for (const QtOption &qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description));
             if (qt.valueName)
@@ -204,6 +208,17 @@ std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList
             return {options, 2};
         }
         options.update_url = url;
+    }
+    // Faults for the simulated stage: meaningless, and so refused, without it.
+    if (const QStringList faults = StageFaultPlan::givenOptions(parser);
+        !faults.isEmpty() && !options.simulate) {
+        std::fprintf(stderr, "%s: %s %s --simulate\n", qPrintable(programName(arguments)),
+                     qPrintable(faults.join(QStringLiteral(", "))), faults.size() == 1 ? "needs" : "need");
+        return {options, 2};
+    }
+    if (QString refusal; !options.simulatorFaults.read(parser, &refusal)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programName(arguments)), qPrintable(refusal));
+        return {options, 2};
     }
     return {options, std::nullopt};
 }
@@ -305,7 +320,7 @@ int main(int argc, char *argv[], const StartupOptions &options) {
     std::unique_ptr<SimulatedStagePort> simulatedStage;
     if (options.simulate) {
         try {
-            simulatedStage = std::make_unique<SimulatedStagePort>();
+            simulatedStage = std::make_unique<SimulatedStagePort>(options.simulatorFaults);
         } catch (...) {
             log_traceback(lcSrc(), ErrorRecord::fromCurrentException());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StageSim/StageFaultPlan.h"
 #include "util/Defaults.h"
 
 #include <QPalette>
@@ -23,6 +24,8 @@ struct StartupOptions {
 
     // The version file's address for this run's update check.
     QString updateUrl() const { return update_url.isEmpty() ? Defaults::REMOTE_UPDATE_URL : update_url; }
+    // Faults the simulated stage injects; only with simulate.
+    StageFaultPlan simulatorFaults;
 };
 
 namespace Startup {

@@ -31,8 +31,9 @@ class ControlPresenter : public QObject {
     // Stops every loop still running and waits for it.
     ~ControlPresenter() override;
 
-    // Below this many readings a save is quick enough that no progress dialog is shown.
-    static constexpr qint64 SAVE_DIALOG_THRESHOLD = 200000;
+    // Below this many readings a save is quick enough that no progress dialog is shown: bench_console
+    // saves 400,000 readings in about 0.2 s and 800,000 in about 0.4 s on a busy two-core machine.
+    static constexpr qint64 SAVE_DIALOG_THRESHOLD = 400000;
 
     CentralWidget *view;
     TemperatureConsoleView *console_view;

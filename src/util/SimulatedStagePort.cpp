@@ -14,16 +14,24 @@ Q_LOGGING_CATEGORY(lcSimulatedStagePort, "src.util.SimulatedStagePort")
 
 }  // namespace
 
-SimulatedStagePort::SimulatedStagePort() : m_stage(std::make_unique<StageSimulator>()) {
+SimulatedStagePort::SimulatedStagePort(const StageFaultPlan &faults)
+    : m_stage(std::make_unique<StageSimulator>()), m_faultTimers(std::make_unique<QObject>()) {
     QString error;
     if (!m_stage->start(StageSimulator::Options{}, &error))
         throw RuntimeError(QStringLiteral("Could not start the simulated stage: %1").arg(error));
     add_virtual_serial_port({m_stage->portPath(), HALVEX_VIDS.first(), PELTIER_STAGE_PIDS.first()});
     log_message(lcSimulatedStagePort(),
                 QStringLiteral("Simulated stage listening on %1").arg(m_stage->portPath()));
+    if (!faults.isEmpty()) {
+        log_message(lcSimulatedStagePort(),
+                    QStringLiteral("Simulated stage faults: %1").arg(faults.describe()));
+        faults.arm(*m_stage, m_faultTimers.get(),
+                   [] { log_message(lcSimulatedStagePort(), QStringLiteral("Simulated stage hung up")); });
+    }
 }
 
 SimulatedStagePort::~SimulatedStagePort() {
+    m_faultTimers.reset();
     remove_virtual_serial_port(m_stage->portPath());
     m_stage->stop();
 }

@@ -4,6 +4,7 @@
 
 #include "HalvexDeviceFinder/port_listing.h"
 #include "HalvexDeviceFinder/usb_ids.h"
+#include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "StageSim/StageSimulator.h"
 #include "Startup.h"
@@ -196,7 +197,7 @@ void TestMainWindow::storeWindow(const QVariantMap &values) {
 }
 
 void TestMainWindow::firstStartMaximisedWithDetectedThemeAndStageConnected() {
-    const QString detected = Startup::detectTheme(QApplication::palette());
+    const QString detected = detectTheme(QApplication::palette());
     open();
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->isMaximized());
@@ -258,7 +259,7 @@ void TestMainWindow::themeToggleReachesEveryView() {
     m_window->toggleTheme();
     QCOMPARE(m_window->theme, QStringLiteral("light"));
     QCOMPARE(m_window->status_bar_view->theme, QStringLiteral("light"));
-    QCOMPARE(Startup::detectTheme(QApplication::palette()), QStringLiteral("light"));
+    QCOMPARE(detectTheme(QApplication::palette()), QStringLiteral("light"));
     m_window->toggleTheme();
     QCOMPARE(m_window->theme, QStringLiteral("dark"));
     QCOMPARE(m_window->status_bar_view->theme, QStringLiteral("dark"));
@@ -288,7 +289,7 @@ void TestMainWindow::damagedValuesFallBack() {
     QFETCH(bool, maximised);
     QFETCH(QString, theme);
     storeWindow(stored);
-    const QString expectedTheme = theme.isEmpty() ? Startup::detectTheme(QApplication::palette()) : theme;
+    const QString expectedTheme = theme.isEmpty() ? detectTheme(QApplication::palette()) : theme;
     open();
     QCOMPARE(m_window->theme, expectedTheme);
     QCOMPARE(m_window->isMaximized(), maximised);

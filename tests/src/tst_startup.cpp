@@ -1,6 +1,7 @@
 #include "ExceptHook.h"
 #include "HalvexWidgets/ErrorDialog.h"
 #include "QuorvaneApplication.h"
+#include "StageSim/StageFaultPlan.h"
 #include "Startup.h"
 #include "util/LogHandler.h"
 
@@ -9,9 +10,13 @@
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -36,13 +41,41 @@ class Faulty : public QPushButton {
     }
 };
 
+// What `call` writes to file descriptor `fd` (1 or 2).
+template <typename Call>
+QString captureOutput(int fd, Call call) {
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    std::fflush(fd == 1 ? stdout : stderr);
+    const int saved = ::dup(fd);
+    ::dup2(file.handle(), fd);
+    call();
+    std::fflush(fd == 1 ? stdout : stderr);
+    ::dup2(saved, fd);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+StageFaultPlan faultPlan(std::function<void(StageFaultPlan &)> change) {
+    StageFaultPlan plan;
+    change(plan);
+    return plan;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(StageFaultPlan)
 
 class TestStartup : public QObject {
     Q_OBJECT
   private slots:
     void commandLine_data();
     void commandLine();
+    void simulatorFaultOptions_data();
+    void simulatorFaultOptions();
+    void helpListsSimulatorFaults();
     void loadStepsLogAndAdvance_data();
     void loadStepsLogAndAdvance();
     void unexpectedErrorShowsDialogAndCarriesOn();
@@ -84,6 +117,91 @@ void TestStartup::commandLine() {
         QCOMPARE(options.debug, debug);
         QCOMPARE(options.simulate, simulate);
     }
+}
+
+void TestStartup::simulatorFaultOptions_data() {
+    using Mode = StageSimulator::ReplyMode;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");  // -1: carry on
+    QTest::addColumn<StageFaultPlan>("plan");
+    QTest::addColumn<QString>("error");  // part of what standard error says
+    QTest::newRow("none") << QStringList{"quorvane", "--simulate"} << -1 << StageFaultPlan() << QString();
+    QTest::newRow("fan fault after 20 s")
+        << QStringList{"quorvane", "--simulate", "--fault", "2", "--fault-after", "20"} << -1
+        << faultPlan([](StageFaultPlan &p) {
+               p.faultCode = 2;
+               p.faultAfter = 20;
+           })
+        << QString();
+    QTest::newRow("sensor fault at once, = form")
+        << QStringList{"quorvane", "--fault=3", "--simulate"} << -1
+        << faultPlan([](StageFaultPlan &p) { p.faultCode = 3; }) << QString();
+    QTest::newRow("garbage replies") << QStringList{"quorvane", "--simulate", "--reply", "garbage"} << -1
+                                     << faultPlan([](StageFaultPlan &p) { p.replyMode = Mode::Garbage; })
+                                     << QString();
+    QTest::newRow("three cut lines after 5 s")
+        << QStringList{"quorvane",      "--simulate", "--reply",       "no-line-feed",
+                       "--reply-after", "5",          "--reply-count", "3"}
+        << -1 << faultPlan([](StageFaultPlan &p) {
+               p.replyMode = Mode::NoLineFeed;
+               p.replyAfter = 5;
+               p.replyCount = 3;
+           })
+        << QString();
+    QTest::newRow("hang-up after 30 s, stall after 1.5 s")
+        << QStringList{"quorvane", "--simulate", "--hang-up-after", "30", "--stall-after", "1.5"} << -1
+        << faultPlan([](StageFaultPlan &p) {
+               p.hangUpAfter = 30;
+               p.stallAfter = 1.5;
+           })
+        << QString();
+
+    QTest::newRow("fault without --simulate") << QStringList{"quorvane", "--fault", "2"} << 2
+                                              << StageFaultPlan() << "quorvane: --fault needs --simulate";
+    QTest::newRow("two without --simulate")
+        << QStringList{"quorvane", "--hang-up-after", "30", "--reply", "silent", "--debug"} << 2
+        << StageFaultPlan() << "--reply, --hang-up-after need --simulate";
+    QTest::newRow("fault 5") << QStringList{"quorvane", "--simulate", "--fault", "5"} << 2 << StageFaultPlan()
+                             << "--fault must be a whole number from 1 to 4, not '5'";
+    QTest::newRow("fault 2.5") << QStringList{"quorvane", "--simulate", "--fault", "2.5"} << 2
+                               << StageFaultPlan() << "--fault must be a whole number";
+    QTest::newRow("unknown reply mode") << QStringList{"quorvane", "--simulate", "--reply", "noisy"} << 2
+                                        << StageFaultPlan() << "--reply must be one of silent, garbage";
+    QTest::newRow("negative wait") << QStringList{"quorvane", "--simulate", "--hang-up-after", "-3"} << 2
+                                   << StageFaultPlan()
+                                   << "--hang-up-after must be a number of at least 0, not '-3'";
+    QTest::newRow("not a number") << QStringList{"quorvane", "--simulate", "--stall-after", "soon"} << 2
+                                  << StageFaultPlan() << "--stall-after must be";
+    QTest::newRow("no replies spoiled") << QStringList{"quorvane", "--simulate", "--reply-count", "0"} << 2
+                                        << StageFaultPlan() << "--reply-count must be";
+    QTest::newRow("missing value") << QStringList{"quorvane", "--simulate", "--fault"} << 2
+                                   << StageFaultPlan() << "Missing value after '--fault'";
+}
+
+void TestStartup::simulatorFaultOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(StageFaultPlan, plan);
+    QFETCH(QString, error);
+    std::pair<StartupOptions, std::optional<int>> parsed;
+    const QString written = captureOutput(2, [&] { parsed = Startup::parseCommandLine(arguments); });
+    QCOMPARE(parsed.second.value_or(-1), exitCode);
+    if (exitCode < 0) {
+        QVERIFY(written.isEmpty());
+        QVERIFY(parsed.first.simulate);
+        QVERIFY2(parsed.first.simulatorFaults == plan, qPrintable(parsed.first.simulatorFaults.describe()));
+    } else {
+        QVERIFY2(written.contains(error), qPrintable(written));
+    }
+}
+
+void TestStartup::helpListsSimulatorFaults() {
+    const QString help = captureOutput(1, [] { Startup::parseCommandLine({"quorvane", "--help"}); });
+    for (const char *option : {"--fault <code>", "--fault-after <s>", "--reply <mode>", "--reply-after <s>",
+                               "--reply-count <n>", "--hang-up-after <s>", "--stall-after <s>"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(help.contains(QStringLiteral("no-line-feed")));
+    QCOMPARE(help.simplified().count(QStringLiteral("Needs --simulate.")), 7);
 }
 
 void TestStartup::loadStepsLogAndAdvance_data() {

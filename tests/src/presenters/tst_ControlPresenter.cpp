@@ -1,6 +1,7 @@
 #include "presenters/ControlPresenter.h"
 
 #include "../models/StageTestSupport.h"
+#include "DialogAnswers.h"
 #include "HalvexDeviceFinder/port_opening.h"
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/BoundedDoubleSpinBox.h"
@@ -10,7 +11,6 @@
 #include "StageSim/StageSimulator.h"
 #include "models/ControlThread.h"
 #include "views/CentralWidget.h"
-#include "views/DialogRunner.h"
 #include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotToolbar.h"
@@ -33,42 +33,6 @@
 #include <deque>
 
 using ReplyMode = StageSimulator::ReplyMode;
-
-namespace {
-
-// Answers the dialogs the presenter opens, in order: a path for a file dialog (empty cancels),
-// "yes"/"no" for a question.
-class DialogAnswers {
-  public:
-    DialogAnswers() {
-        DialogRunner::setRunner([this](QDialog &dialog) { return answer(dialog); });
-    }
-    ~DialogAnswers() { DialogRunner::setRunner({}); }
-
-    std::deque<QString> answers;
-    QStringList asked;
-
-  private:
-    int answer(QDialog &dialog) {
-        asked << dialog.windowTitle();
-        const QString reply = answers.empty() ? QString() : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
-            if (reply.isEmpty())
-                return QDialog::Rejected;
-            files->selectFile(reply);
-            return QDialog::Accepted;
-        }
-        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
-            box->button(reply == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
-            return box->result();
-        }
-        return QDialog::Rejected;
-    }
-};
-
-}  // namespace
 
 class TestControlPresenter : public QObject {
     Q_OBJECT
@@ -449,6 +413,8 @@ void TestControlPresenter::savePlotData() {
     dialogs.answers = {path};
     QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
     m_presenter->savePlot();
+    // A short recording saves at once: no progress dialog flashes up.
+    QVERIFY(!m_view->findChild<QProgressDialog *>());
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
     QFile file(path);
@@ -472,6 +438,8 @@ void TestControlPresenter::savePlotRefusedNames_data() {
     QTest::addColumn<bool>("saved");
     QTest::newRow("tab") << "run.txt"
                          << "run.txt" << true;
+    QTest::newRow("no extension gets .csv") << "run"
+                                            << "run.csv" << true;
     QTest::newRow("other extension") << "run.dat"
                                      << "run.dat" << false;
     QTest::newRow("upper case") << "run.CSV"
@@ -499,6 +467,8 @@ void TestControlPresenter::savePlotRefusedNames() {
              qPrintable(message));
     QVERIFY2(message.endsWith(QLatin1Char('/') + reported), qPrintable(message));
     QCOMPARE(QFile::exists(path), saved);
+    if (name != reported)
+        QVERIFY(!QFile::exists(m_dir.filePath(name)));
 }
 
 void TestControlPresenter::longSaveCancelKeepsOldFile() {

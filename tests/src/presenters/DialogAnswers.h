@@ -1,0 +1,47 @@
+#pragma once
+
+// Answers the dialogs the graph panel and the presenters open through DialogRunner, in order: a
+// path for a file dialog (empty cancels), "yes"/"no" for a question.
+
+#include "views/DialogRunner.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+class DialogAnswers {
+  public:
+    DialogAnswers() {
+        DialogRunner::setRunner([this](QDialog &dialog) { return answer(dialog); });
+    }
+    ~DialogAnswers() { DialogRunner::setRunner({}); }
+    DialogAnswers(const DialogAnswers &) = delete;
+    DialogAnswers &operator=(const DialogAnswers &) = delete;
+
+    std::deque<QString> answers;
+    QStringList asked;
+
+  private:
+    int answer(QDialog &dialog) {
+        asked << dialog.windowTitle();
+        const QString reply = answers.empty() ? QString() : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+            if (reply.isEmpty())
+                return QDialog::Rejected;
+            files->selectFile(reply);
+            return QDialog::Accepted;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            box->button(reply == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+            return box->result();
+        }
+        return QDialog::Rejected;
+    }
+};
