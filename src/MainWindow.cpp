@@ -2,6 +2,7 @@
 
 #include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/WidgetUtilities.h"
+#include "Startup.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/MenuBarPresenter.h"
