@@ -265,8 +265,14 @@ void TestControlFaultMatrix::faultEndsInItsState() {
                 QVERIFY(!dialog);
                 QVERIFY2(!shown.contains(QStringLiteral("Communication error with device.")),
                          qPrintable(shown.join('|')));
-                QCOMPARE(m_window->statusBar()->currentMessage(),
-                         QStringLiteral("Connection to device lost."));
+                const QString last = m_window->statusBar()->currentMessage();
+                // A port that never opened says why instead.
+                if (QByteArray(QTest::currentDataTag()).startsWith("port cannot be opened"))
+                    QVERIFY2(last.endsWith(
+                                 QStringLiteral(" is gone: it was unplugged. Plug it in and search again.")),
+                             qPrintable(last));
+                else
+                    QCOMPARE(last, QStringLiteral("Connection to device lost."));
             }
             break;
         }
