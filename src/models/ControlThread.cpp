@@ -175,7 +175,11 @@ void ControlThread::Loop::release() {
 
 double ControlThread::wallClockSeconds() {
     using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    // Read off the wall clock once, then counted on the steady clock: a step of the wall clock (an
+    // NTP correction, a change of time) must not send a recording's times backwards.
+    static const double offset = duration<double>(system_clock::now().time_since_epoch()).count() -
+                                 duration<double>(steady_clock::now().time_since_epoch()).count();
+    return offset + duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 void ControlThread::run() {

@@ -68,6 +68,8 @@ class ControlThread : public QRunnable {
     std::vector<Setpoint> scheduledSetpoints() const;
     std::optional<double> playStartTime() const;
 
+    // Seconds since the epoch as the wall clock read them at the first call, counted on from
+    // there by the steady clock, so never backwards.
     static double wallClockSeconds();
 
   private:

@@ -14,6 +14,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 
 using ReplyMode = StageSimulator::ReplyMode;
 
@@ -102,6 +104,7 @@ class TestControlThread : public QObject {
     void passFailure_data();
     void passFailure();
     void debugLines();
+    void clockFollowsWallClockAndNeverGoesBack();
     void deletedByReceiverOnLoopThread_data();
     void deletedByReceiverOnLoopThread();
 
@@ -443,6 +446,22 @@ void TestControlThread::passFailure() {
     QVERIFY(!m_stage->connection());
     if (fault != QLatin1String("hang-up"))
         QCOMPARE(openDescriptors(m_sim.portPath()), 0);
+}
+
+void TestControlThread::clockFollowsWallClockAndNeverGoesBack() {
+    using namespace std::chrono;
+    double previous = ControlThread::wallClockSeconds();
+    for (int i = 0; i < 20000; ++i) {
+        const double now = ControlThread::wallClockSeconds();
+        QVERIFY2(now >= previous,
+                 qPrintable(QStringLiteral("%1 after %2").arg(now, 0, 'f', 9).arg(previous, 0, 'f', 9)));
+        previous = now;
+    }
+    const double wall = duration<double>(system_clock::now().time_since_epoch()).count();
+    QVERIFY2(std::abs(ControlThread::wallClockSeconds() - wall) < 1.0,
+             qPrintable(QStringLiteral("%1 against %2")
+                            .arg(ControlThread::wallClockSeconds(), 0, 'f', 3)
+                            .arg(wall, 0, 'f', 3)));
 }
 
 void TestControlThread::debugLines() {
