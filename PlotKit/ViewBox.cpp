@@ -458,9 +458,11 @@ void ViewBox::resizeEvent(QGraphicsSceneResizeEvent *event) {
     m_transform.setSize(size());
     m_layer->setSize(size());
     static_cast<FrameItem *>(m_frame)->geometryChanged();
+    // Reapplying the range tells every item already.
     if (m_transform.aspectLocked())
         _reapplyRange();
-    m_viewItems.forEach([](ViewItem *viewItem) { viewItem->viewChanged(); });
+    else
+        m_viewItems.forEach([](ViewItem *viewItem) { viewItem->viewChanged(); });
     emit resized();
 }
 

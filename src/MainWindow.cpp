@@ -71,6 +71,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Startu
 
 MainWindow::~MainWindow() {
     // The pool is a member and is destroyed before the presenters: its tasks must end here.
+    _stopTasks();
+}
+
+// Told to stop before the pool is waited for, so the wait never hangs on a running loop; the
+// stage is not disabled.
+void MainWindow::_stopTasks() {
     control_presenter->disconnectDevice();
     UrlHandler::abort_downloads();
     thread_pool.waitForDone();
@@ -319,12 +325,9 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         }
     }
     _writeConfig();
-    // Told to stop before the pool is waited for; the stage is not disabled.
-    control_presenter->disconnectDevice();
-    UrlHandler::abort_downloads();
     {
         BusyCursor busy;
-        thread_pool.waitForDone();
+        _stopTasks();
     }
     menu_bar_presenter->closeChildWindows();
     m_closed = true;

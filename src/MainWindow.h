@@ -68,6 +68,7 @@ class MainWindow : public QMainWindow {
     void _restoreGeometry(const QVariant &storedPos, const QVariant &storedGeometry);
     void _keepOnScreen();
     bool _askToClose();
+    void _stopTasks();
 
     bool m_closed = false;
     bool m_skipQuestion = false;

@@ -50,6 +50,10 @@ void StatusBar::updateTheme(const QString &theme) {
 }
 
 void StatusBar::updateFaultStatus(int fault) {
+    // Every pass of the loop reports the fault; only a change touches the label.
+    if (fault == m_fault)
+        return;
+    m_fault = fault;
     if (fault == 0) {
         fault_label->clear();
         return;

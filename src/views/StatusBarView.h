@@ -48,5 +48,6 @@ class StatusBar : public QStatusBar {
     void _watchWindow();
 
     QString m_message;
+    int m_fault = 0;
     QPointer<QObject> m_watchedWindow;
 };

@@ -4,6 +4,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "Foundation/NumberText.h"
+#include "HalvexDeviceFinder/device_search.h"
 #include "models/hardware_models/InvalidResponseError.h"
 #include "models/hardware_models/SerialPortError.h"
 #include "util/LoggingFunctions.h"
@@ -42,11 +43,6 @@ QString quotedText(const QString &text) {
     if (utf8.size() <= kQuotedBytes)
         return text;
     return QString::fromUtf8(utf8.left(kQuotedBytes)) + QStringLiteral("... (%1 bytes)").arg(utf8.size());
-}
-
-QString quotedHex(const QByteArray &raw) {
-    const QString hex = QString::fromLatin1(raw.left(kQuotedBytes).toHex(' '));
-    return raw.size() <= kQuotedBytes ? hex : hex + QStringLiteral(" ... (%1 bytes)").arg(raw.size());
 }
 
 // A reply line longer than PeltierStage::MAX_REPLY_BYTES; only its start is kept.
@@ -261,7 +257,7 @@ QString PeltierStage::_decodeReply(const QByteArray &raw) {
     const QString decoded = decoder.decode(raw);
     if (decoder.hasError()) {
         throw ReplyDecodeError(
-            QStringLiteral("'utf-8' codec can't decode the reply bytes %1").arg(quotedHex(raw)),
+            QStringLiteral("'utf-8' codec can't decode the reply bytes %1").arg(quoted_reply(raw)),
             quotedText(_stripBrackets(decoded.trimmed())));
     }
     return decoded.trimmed();
