@@ -23,6 +23,19 @@ class ErrorRecord {
 
     // Throws the original error again, so a receiver can test its type.
     [[noreturn]] void rethrow() const;
+    // Whether the error is an E (or derives from it).
+    template <typename E>
+    bool is() const {
+        if (!m_error)
+            return false;
+        try {
+            std::rethrow_exception(m_error);
+        } catch (const E &) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
 
   private:
     std::exception_ptr m_error;

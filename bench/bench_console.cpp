@@ -220,7 +220,7 @@ int main(int argc, char **argv) {
 
     // Connected, with a program playing: the loop then polls back to back.
     presenter.deviceChanged(HalvexDeviceDetails(stage.portPath(), "HX-PS-100", 21034));
-    ControlThread *loopThread = presenter.control_thread;
+    ControlThread *loopThread = presenter.controlThread();
     if (!loopThread) {
         std::fprintf(stderr, "bench_console: the control loop did not start\n");
         return 1;

@@ -55,6 +55,10 @@ class BusyCursor {
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Startup::options().updateUrl()) {
     // A window closed earlier in this process refused further downloads.
     UrlHandler::allow_downloads();
+    // Long tasks hold a thread each: the connection's loop and a retired one still closing its port, a
+    // device search, the update download, a data save and the journal scan. Sized for all at once, so
+    // a silent update server never delays the loop, whatever the number of cores.
+    thread_pool.setMaxThreadCount(POOL_THREADS);
     menu_bar_view = new MenuBar(this);
     menu_bar_presenter = new MenuBarPresenter(menu_bar_view, this);
     connection_tool_bar_view = new ConnectionToolBar(this);
@@ -77,7 +81,7 @@ MainWindow::~MainWindow() {
 // Told to stop before the pool is waited for, so the wait never hangs on a running loop; the
 // stage is not disabled.
 void MainWindow::_stopTasks() {
-    control_presenter->disconnectDevice();
+    control_presenter->stopTasks();
     UrlHandler::abort_downloads();
     thread_pool.waitForDone();
 }

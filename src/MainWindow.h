@@ -30,6 +30,8 @@ class MainWindow : public QMainWindow {
     // leaves a task behind.
     ~MainWindow() override;
 
+    static constexpr int POOL_THREADS = 8;
+
     QThreadPool thread_pool;
     MenuBar *menu_bar_view;
     MenuBarPresenter *menu_bar_presenter;

@@ -6,6 +6,7 @@
 #include "models/hardware_models/PeltierStage.h"
 #include "models/hardware_models/SerialPortError.h"
 #include "util/LoggingFunctions.h"
+#include "util/SteadyWallClock.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -174,12 +175,7 @@ void ControlThread::Loop::release() {
 }
 
 double ControlThread::wallClockSeconds() {
-    using namespace std::chrono;
-    // Read off the wall clock once, then counted on the steady clock: a step of the wall clock (an
-    // NTP correction, a change of time) must not send a recording's times backwards.
-    static const double offset = duration<double>(system_clock::now().time_since_epoch()).count() -
-                                 duration<double>(steady_clock::now().time_since_epoch()).count();
-    return offset + duration<double>(steady_clock::now().time_since_epoch()).count();
+    return SteadyWallClock::now();
 }
 
 void ControlThread::run() {

@@ -68,8 +68,7 @@ class ControlThread : public QRunnable {
     std::vector<Setpoint> scheduledSetpoints() const;
     std::optional<double> playStartTime() const;
 
-    // Seconds since the epoch as the wall clock read them at the first call, counted on from
-    // there by the steady clock, so never backwards.
+    // The loop's clock: SteadyWallClock::now().
     static double wallClockSeconds();
 
   private:

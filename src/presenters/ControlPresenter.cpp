@@ -1,7 +1,6 @@
 #include "presenters/ControlPresenter.h"
 
 #include "Foundation/ErrorKinds.h"
-#include "HalvexFileFunctions/DelimitedStreamWriter.h"
 #include "HalvexFilePathChecker/path_checker.h"
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/BoundedDoubleSpinBox.h"
@@ -9,11 +8,14 @@
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "HalvexWidgets/SaveProgressDialog.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "models/ControlThread.h"
+#include "PlotKit/SeriesData.h"
+#include "models/RecordingExport.h"
 #include "models/SetpointProgramFile.h"
+#include "models/StageSession.h"
 #include "models/hardware_models/PeltierStage.h"
 #include "models/hardware_models/SerialPortError.h"
 #include "util/LoggingFunctions.h"
+#include "util/SteadyWallClock.h"
 #include "views/CentralWidget.h"
 #include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
@@ -25,102 +27,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <span>
-
 Q_LOGGING_CATEGORY(lcControlPresenter, "src.presenters.ControlPresenter")
-
-// One loop the presenter owns. A loop is attached while its signals still reach the views; it is
-// detached once a newer loop replaces it, and then only its end is waited for.
-struct ControlPresenter::Loop {
-    std::unique_ptr<ControlThread> thread;
-    bool attached = true;
-    bool started = false;
-};
-
-// A pool thread reports through this that a loop's run has returned; the presenter's destructor
-// waits here for every run it started.
-struct ControlPresenter::Mailbox {
-    std::mutex mutex;
-    std::condition_variable idle;
-    ControlPresenter *presenter = nullptr;
-    int active = 0;
-};
-
-// A data save in progress: the writer runs on its own thread and asks for the recording block by
-// block; the user-interface thread copies each block (fill) and hands it over.
-struct ControlPresenter::SaveJob {
-    static constexpr std::size_t BLOCK = 65536;
-
-    std::unique_ptr<DelimitedStreamWriter> writer;
-    QThread *thread = nullptr;
-    QObject *context = nullptr;
-    std::function<void()> fill;
-    std::size_t copied = 0;  // user-interface thread only
-    bool saved = false;
-    std::exception_ptr failure;
-
-    std::mutex mutex;
-    std::condition_variable handed;
-    std::vector<double> times, temperatures;
-    bool ready = false;
-    bool closed = false;
-    std::vector<double> writingTimes, writingTemperatures;  // writer thread only
-
-    ~SaveJob() {
-        if (thread) {
-            close();
-            thread->wait();
-            delete thread;
-        }
-    }
-
-    // Writer thread: the next block, false once the recording is written or the save is closed.
-    bool nextBlock(QList<std::span<const double>> &columns) {
-        std::unique_lock lock(mutex);
-        if (closed)
-            return false;
-        ready = false;
-        QMetaObject::invokeMethod(context, fill, Qt::QueuedConnection);
-        handed.wait(lock, [this] { return ready || closed; });
-        if (!ready)
-            return false;
-        writingTimes.swap(times);
-        writingTemperatures.swap(temperatures);
-        if (writingTimes.empty())
-            return false;
-        columns = {std::span<const double>(writingTimes), std::span<const double>(writingTemperatures)};
-        return true;
-    }
-
-    void hand(std::vector<double> blockTimes, std::vector<double> blockTemperatures) {
-        {
-            std::lock_guard lock(mutex);
-            times = std::move(blockTimes);
-            temperatures = std::move(blockTemperatures);
-            ready = true;
-        }
-        handed.notify_all();
-    }
-
-    // Cancels first, so the writer does not take the end of the blocks for the end of the data.
-    void close() {
-        writer->cancel();
-        {
-            std::lock_guard lock(mutex);
-            closed = true;
-        }
-        handed.notify_all();
-    }
-};
 
 ControlPresenter::ControlPresenter(CentralWidget *view, QThreadPool *thread_pool, QObject *parent)
     : QObject(parent),
@@ -131,24 +41,17 @@ ControlPresenter::ControlPresenter(CentralWidget *view, QThreadPool *thread_pool
       plot_controls_view(view->graph_view->plot_controls_view),
       setpoint_controls_view(view->graph_view->setpoint_controls_view),
       thread_pool(thread_pool),
-      last_dir(QDir::homePath()),
-      m_mailbox(std::make_shared<Mailbox>()) {
-    m_mailbox->presenter = this;
+      session(new StageSession(thread_pool, this)),
+      last_dir(QDir::homePath()) {
+    plot_view->setReleasePool(thread_pool);
     view->enableControls(false);
     _connectSignals();
+    _connectSession();
 }
 
 ControlPresenter::~ControlPresenter() {
-    // An unfinished save is cancelled, which keeps the old file.
-    m_save.reset();
-    for (const auto &loop : m_loops)
-        loop->thread->setStop();
-    {
-        std::unique_lock lock(m_mailbox->mutex);
-        m_mailbox->presenter = nullptr;
-        m_mailbox->idle.wait(lock, [this] { return m_mailbox->active == 0; });
-    }
-    m_loops.clear();
+    // An unfinished save is cancelled, which keeps the old file; the session stops its loops.
+    delete m_export;
 }
 
 void ControlPresenter::_connectSignals() {
@@ -163,8 +66,8 @@ void ControlPresenter::_connectSignals() {
             &ControlPresenter::graph_toggle_signal);
     connect(console_view->graph_toggle_button, &QAbstractButton::toggled, view,
             &CentralWidget::toggleGraphView);
-    connect(plot_controls_view->plotting_button, &QAbstractButton::toggled, this,
-            &ControlPresenter::_plottingButtonsToggled);
+    connect(plot_controls_view->plotting_button, &QAbstractButton::toggled, plot_view,
+            &TemperaturePlotView::setPlottingEnabled);
     connect(plot_controls_view->save_button, &QAbstractButton::clicked, this, &ControlPresenter::savePlot);
     connect(plot_controls_view->clear_button, &QAbstractButton::clicked, this, &ControlPresenter::_clearPlot);
     connect(plot_controls_view->grid_button, &QAbstractButton::toggled, plot_view,
@@ -181,85 +84,34 @@ void ControlPresenter::_connectSignals() {
             &ControlPresenter::toggleSetpointProgram);
 }
 
-void ControlPresenter::_connectLoop(Loop &entry) {
-    ControlThread *loop = entry.thread.get();
-    ControlSignals *loopSignals = loop->controlSignals();
-    // Events a detached loop posted before it was detached may still be on their way; they are
-    // dropped here, so a retired loop can never reach the views or announce a disconnection.
-    const auto live = [this, loop] {
-        const Loop *found = _find(loop);
-        return found && found->attached;
-    };
-    connect(loopSignals, &ControlSignals::temperature, this, [this, live](double value) {
-        if (live())
-            view->updateTemperature(value);
-    });
-    connect(loopSignals, &ControlSignals::status, this, [this, live](int value) {
-        if (!live())
-            return;
-        console_view->updateStatus(value);
-        plot_view->updateCurveColour(value);
-    });
-    connect(loopSignals, &ControlSignals::fault, this, [this, live](int value) {
-        if (live())
-            _updateFaultStatus(value);
-    });
-    connect(loopSignals, &ControlSignals::setpoint, this, [this, live](double value) {
-        if (live())
-            console_view->updateSetpoint(value);
-    });
-    connect(loopSignals, &ControlSignals::setpoints_finished, this, [this, live] {
-        if (live())
-            _setpointsFinished();
-    });
-    connect(loopSignals, &ControlSignals::margin, this, [this, live](double value) {
-        if (live())
-            console_view->updateMargin(value);
-    });
-    connect(loopSignals, &ControlSignals::ramp_time, this, [this, live](double value) {
-        if (live())
-            console_view->updateRampTime(value);
-    });
-    connect(loopSignals, &ControlSignals::fan_speed, this, [this, live](int value) {
-        if (live())
-            console_view->updateFanSpeed(value);
-    });
-    connect(loopSignals, &ControlSignals::enabled, this, [this, live](bool value) {
-        if (live())
-            console_view->updatePowerButton(value);
-    });
-    connect(loopSignals, &ControlSignals::communication_error, this,
-            [this, live, loop](const ErrorRecord &record) {
-                if (!live())
-                    return;
-                _communicationError(record);
-                _dropLoop(loop);
-            });
-    connect(loopSignals, &ControlSignals::connection_error, this,
-            [this, live, loop](const ErrorRecord &record) {
-                if (!live())
-                    return;
-                _connectionError(record);
-                _dropLoop(loop);
-            });
-    connect(loopSignals, &ControlSignals::paused, this, [this, live] {
-        if (live())
-            _threadPaused();
-    });
-    connect(loopSignals, &ControlSignals::finished, this, [this, live, loop] {
-        if (!live())
-            return;
-        _dropLoop(loop);
-        _threadStopped();
-    });
+// The session passes on only what its attached loop sends, so these are made once.
+void ControlPresenter::_connectSession() {
+    connect(session, &StageSession::temperature, view, &CentralWidget::updateTemperature);
+    connect(session, &StageSession::status, console_view, &TemperatureConsoleView::updateStatus);
+    connect(session, &StageSession::status, plot_view, &TemperaturePlotView::updateCurveColour);
+    connect(session, &StageSession::fault, this, &ControlPresenter::_updateFaultStatus);
+    connect(session, &StageSession::setpoint, console_view, &TemperatureConsoleView::updateSetpoint);
+    connect(session, &StageSession::program_finished, this, &ControlPresenter::_setpointsFinished);
+    connect(session, &StageSession::margin, console_view, &TemperatureConsoleView::updateMargin);
+    connect(session, &StageSession::ramp_time, console_view, &TemperatureConsoleView::updateRampTime);
+    connect(session, &StageSession::fan_speed, console_view, &TemperatureConsoleView::updateFanSpeed);
+    connect(session, &StageSession::enabled, console_view, &TemperatureConsoleView::updatePowerButton);
+    connect(session, &StageSession::communication_error, this, &ControlPresenter::_communicationError);
+    connect(session, &StageSession::connection_error, this, &ControlPresenter::_connectionError);
+    connect(session, &StageSession::paused, this, &ControlPresenter::_threadPaused);
+    connect(session, &StageSession::finished, this, &ControlPresenter::_threadStopped);
 }
 
-ControlPresenter::Loop *ControlPresenter::_find(ControlThread *loop) {
-    for (const auto &entry : m_loops) {
-        if (entry->thread.get() == loop)
-            return entry.get();
-    }
-    return nullptr;
+ControlThread *ControlPresenter::controlThread() const {
+    return session->currentLoop();
+}
+
+bool ControlPresenter::isStartPending() const {
+    return session->isStartPending();
+}
+
+bool ControlPresenter::isProgramPlaying() const {
+    return session->isProgramPlaying();
 }
 
 void ControlPresenter::deviceChanged(const std::optional<HalvexDeviceDetails> &details) {
@@ -278,109 +130,34 @@ void ControlPresenter::deviceChanged(const std::optional<HalvexDeviceDetails> &d
 void ControlPresenter::startControlThread() {
     if (!device)
         return;
+    // Cut the earlier loop off before anything is asked: its late failure must not end this connection.
+    session->retire();
+    const std::shared_ptr<PeltierStage> wanted = device;
     _clearPlot();
-    // Every earlier loop is cut off from the views first; one still running is told to stop.
-    for (const auto &entry : m_loops) {
-        if (entry->attached) {
-            entry->attached = false;
-            disconnect(entry->thread->controlSignals(), nullptr, this, nullptr);
-        }
-        entry->thread->setStop();
-    }
-    // Loops that never started have nothing to finish.
-    std::erase_if(m_loops, [](const std::unique_ptr<Loop> &entry) { return !entry->started; });
-
-    auto entry = std::make_unique<Loop>();
-    entry->thread = std::make_unique<ControlThread>(device);
-    control_thread = entry->thread.get();
-    _connectLoop(*entry);
-    m_loops.push_back(std::move(entry));
-    log_message(lcControlPresenter(), QStringLiteral("Starting control thread"));
-    _startPendingLoop();
-}
-
-bool ControlPresenter::isStartPending() const {
-    for (const auto &entry : m_loops) {
-        if (entry->thread.get() == control_thread)
-            return !entry->started;
-    }
-    return false;
-}
-
-void ControlPresenter::_startPendingLoop() {
-    // The new loop opens the port only once the retired one has closed it.
-    for (const auto &entry : m_loops) {
-        if (entry->started)
-            return;
-    }
-    for (const auto &entry : m_loops) {
-        if (!entry->started && entry->thread.get() == control_thread) {
-            _startLoop(*entry);
-            return;
-        }
-    }
-}
-
-void ControlPresenter::_startLoop(Loop &entry) {
-    entry.started = true;
-    ControlThread *loop = entry.thread.get();
-    std::shared_ptr<Mailbox> box = m_mailbox;
-    {
-        std::lock_guard lock(box->mutex);
-        ++box->active;
-    }
-    thread_pool->start([loop, box] {
-        loop->run();
-        std::lock_guard lock(box->mutex);
-        if (box->presenter) {
-            ControlPresenter *presenter = box->presenter;
-            QMetaObject::invokeMethod(
-                presenter, [presenter, loop] { presenter->_loopReturned(loop); }, Qt::QueuedConnection);
-        }
-        --box->active;
-        box->idle.notify_all();
-    });
-}
-
-void ControlPresenter::_loopReturned(ControlThread *loop) {
-    if (control_thread == loop)
-        control_thread = nullptr;
-    std::erase_if(m_loops,
-                  [loop](const std::unique_ptr<Loop> &entry) { return entry->thread.get() == loop; });
-    _startPendingLoop();
-}
-
-void ControlPresenter::_dropLoop(ControlThread *loop) {
-    if (control_thread != loop)
+    // The question ran the event loop: a newer connection or a disconnection may have come meanwhile.
+    if (device != wanted)
         return;
-    control_thread = nullptr;
-    // A program that was playing has ended with its loop: give the editing controls back.
-    if (setpoint_controls_view->play_pause_button->isChecked())
-        setpoint_controls_view->play_pause_button->setChecked(false);
+    log_message(lcControlPresenter(), QStringLiteral("Starting control thread"));
+    session->start(device);
 }
 
 void ControlPresenter::disconnectDevice() {
-    if (control_thread) {
-        if (isStartPending()) {
-            // Never started: it ends here, as a started loop would at its finished.
-            ControlThread *loop = control_thread;
-            std::erase_if(m_loops,
-                          [loop](const std::unique_ptr<Loop> &entry) { return entry->thread.get() == loop; });
-            control_thread = nullptr;
-            _threadStopped();
-        } else {
-            control_thread->setStop();
-        }
-    }
+    session->stop();
     setpoint_controls_view->play_pause_button->setChecked(false);
     view->enableControls(false);
     device.reset();
 }
 
+void ControlPresenter::stopTasks() {
+    disconnectDevice();
+    if (m_export) {
+        m_export->cancelAndWait();
+        _saveEnded(int(RecordingExport::Outcome::Cancelled), ErrorRecord());
+    }
+}
+
 bool ControlPresenter::isDeviceEnabled() {
-    if (!control_thread || isStartPending())
-        return false;
-    return control_thread->isEnabled();
+    return session->isEnabled();
 }
 
 void ControlPresenter::updateTheme(const QString &theme) {
@@ -388,11 +165,11 @@ void ControlPresenter::updateTheme(const QString &theme) {
 }
 
 void ControlPresenter::pauseControlThread() {
-    if (!control_thread) {
+    if (!session->isRunning()) {
         emit pause_signal();
         return;
     }
-    control_thread->setPause();
+    session->pause();
 }
 
 void ControlPresenter::_threadPaused() {
@@ -400,30 +177,23 @@ void ControlPresenter::_threadPaused() {
 }
 
 void ControlPresenter::setEnable(bool enable) {
-    if (!control_thread)
+    if (!session->isRunning())
         return;
     if (enable)
         _skip_next_fault = true;
-    control_thread->setEnable(enable);
+    session->setEnable(enable);
 }
 
 void ControlPresenter::setSetpoint() {
-    if (control_thread)
-        control_thread->setSetpoint(console_view->setpoint_box->value());
+    session->setSetpoint(console_view->setpoint_box->value());
 }
 
 void ControlPresenter::setMargin() {
-    if (control_thread)
-        control_thread->setMargin(console_view->margin_box->value());
+    session->setMargin(console_view->margin_box->value());
 }
 
 void ControlPresenter::setRampTime() {
-    if (control_thread)
-        control_thread->setRampTime(console_view->ramp_box->value());
-}
-
-void ControlPresenter::_plottingButtonsToggled(bool checked) {
-    plot_view->setPlottingEnabled(checked);
+    session->setRampTime(console_view->ramp_box->value());
 }
 
 void ControlPresenter::_updateFaultStatus(int fault) {
@@ -443,33 +213,35 @@ void ControlPresenter::_resetIndicators() {
     emit fault_signal(0);
 }
 
-void ControlPresenter::_communicationError(const ErrorRecord &record) {
-    log_traceback(lcControlPresenter(), record);
-    emit comm_error_signal(record);
-    emit message_signal(tr("Communication error with device."));
+void ControlPresenter::_lostStage() {
     _resetIndicators();
     view->enableControls(false);
     device.reset();
+}
+
+void ControlPresenter::_communicationError(const ErrorRecord &record) {
+    log_traceback(lcControlPresenter(), record);
+    // The window answers with a dialog, whose event loop may bring anything: the state is settled first.
+    _lostStage();
+    emit comm_error_signal(record);
+    emit message_signal(tr("Communication error with device."));
 }
 
 void ControlPresenter::_connectionError(const ErrorRecord &record) {
     log_traceback(lcControlPresenter(), record);
+    _lostStage();
     emit disconnect_signal();
     emit message_signal(_connectionErrorMessage(record));
-    _resetIndicators();
-    view->enableControls(false);
-    device.reset();
 }
 
 QString ControlPresenter::_connectionErrorMessage(const ErrorRecord &record) {
     // A port that never opened was not lost: the user needs the reason to do something about it.
-    if (!record.isNull()) {
+    if (record.is<SerialPortError>()) {
         try {
             record.rethrow();
         } catch (const SerialPortError &error) {
             if (error.openFailure())
                 return error.message();
-        } catch (...) {
         }
     }
     return tr("Connection to device lost.");
@@ -483,57 +255,78 @@ void ControlPresenter::_threadStopped() {
 
 bool ControlPresenter::_clearPlot() {
     // The save in progress reads the recording in place.
-    if (m_saving)
+    if (m_export)
         return false;
     return graph_view->clearPlot();
 }
 
+void ControlPresenter::_lockEditing(bool locked) {
+    TemperatureSetpointToolbar *setpoints = setpoint_controls_view;
+    setpoints->setpoint_button->setEnabled(!locked);
+    if (locked)
+        setpoints->setpoint_button->setChecked(false);
+    setpoints->clear_setpoints_button->setEnabled(!locked);
+    setpoints->load_setpoints_button->setEnabled(!locked);
+    plot_controls_view->clear_button->setEnabled(!locked && !m_export);
+    console_view->setpoint_box->setEnabled(!locked && session->isRunning());
+}
+
+void ControlPresenter::_refusePlay(const QString &message) {
+    setpoint_controls_view->play_pause_button->setChecked(false);
+    if (!message.isEmpty())
+        emit message_signal(message);
+}
+
 void ControlPresenter::toggleSetpointProgram(bool play) {
-    auto *setpointToolbar = setpoint_controls_view;
     if (!play) {
-        if (control_thread)
-            control_thread->finishSetpoints();
+        if (session->isProgramPlaying())
+            session->stopProgram();
         else
             _setpointsFinished();
         return;
     }
-    if (!control_thread)
+    if (session->isProgramPlaying())
         return;
+    if (!session->isRunning())
+        return _refusePlay();
+    if (m_export)
+        return _refusePlay(tr("Wait for the data save to finish."));
+    plot_view->commitPendingEdits();
+    if (plot_view->getSetpoints().empty())
+        return _refusePlay(tr("No setpoints to run."));
+    if (!_clearPlot())
+        return _refusePlay();
+    // The question ran the event loop: the stage may have failed, the button been switched off, or
+    // an edit been committed as the focus left its box.
+    QAbstractButton *playButton = setpoint_controls_view->play_pause_button;
+    if (!session->isRunning() || !playButton->isChecked() || m_export) {
+        _refusePlay();
+        _setpointsFinished();
+        return;
+    }
+    plot_view->commitPendingEdits();
     const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
-    if (program.empty()) {
-        setpointToolbar->play_pause_button->setChecked(false);
-        emit message_signal(tr("No setpoints to run."));
-        return;
-    }
-    if (!_clearPlot()) {
-        setpointToolbar->play_pause_button->setChecked(false);
-        return;
-    }
-    setpointToolbar->setpoint_button->setEnabled(false);
-    setpointToolbar->setpoint_button->setChecked(false);
-    setpointToolbar->clear_setpoints_button->setEnabled(false);
-    setpointToolbar->load_setpoints_button->setEnabled(false);
-    plot_controls_view->clear_button->setEnabled(false);
+    if (program.empty())
+        return _refusePlay(tr("No setpoints to run."));
+    _lockEditing(true);
     plot_controls_view->plotting_button->setChecked(true);
-    console_view->setpoint_box->setEnabled(false);
     console_view->power_button->setChecked(true);
 
-    const double start = ControlThread::wallClockSeconds();
+    const double start = SteadyWallClock::now();
     plot_view->recording_start_time = start;
-    control_thread->playSetpoints(program, start);
+    if (!session->playProgram(program, start)) {
+        _refusePlay();
+        _setpointsFinished();
+    }
 }
 
 void ControlPresenter::_setpointsFinished() {
-    auto *setpointToolbar = setpoint_controls_view;
-    setpointToolbar->play_pause_button->setChecked(false);
-    setpointToolbar->setpoint_button->setEnabled(true);
-    setpointToolbar->clear_setpoints_button->setEnabled(true);
-    setpointToolbar->load_setpoints_button->setEnabled(true);
-    plot_controls_view->clear_button->setEnabled(!m_saving);
-    console_view->setpoint_box->setEnabled(control_thread != nullptr);
+    setpoint_controls_view->play_pause_button->setChecked(false);
+    _lockEditing(false);
 }
 
 void ControlPresenter::saveSetpoints() {
+    plot_view->commitPendingEdits();
     const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
     if (program.empty()) {
         emit message_signal(tr("No setpoints to save."));
@@ -566,15 +359,19 @@ void ControlPresenter::loadSetpoints() {
         emit message_signal(tr("Error loading setpoints from %1").arg(path));
         return;
     }
+    // A program that started while the file dialog was open keeps its markers.
+    if (session->isProgramPlaying())
+        return;
     plot_view->loadSetpoints(program);
     emit message_signal(tr("Setpoints loaded from %1").arg(path));
 }
 
 void ControlPresenter::savePlot() {
-    if (m_saving || !plot_view->hasData())
+    if (m_export || !plot_view->hasData())
         return;
     QString path = plot_controls_view->showSaveDataDialog(last_dir);
-    if (path.isEmpty())
+    // A save may have started, or the plot been cleared, while the dialog was open.
+    if (path.isEmpty() || m_export || !plot_view->hasData())
         return;
     last_dir = QFileInfo(path).absolutePath();
     const QString suffix = file_suffix(path);
@@ -602,95 +399,68 @@ void ControlPresenter::_saveData(const QString &path) {
     const std::vector<TemperaturePlotView::CurveSegment> &segments = plot_view->segments();
     if (segments.empty())
         return;
-    // The recording is append-only: its first `total` points do not change while readings keep
-    // arriving, and nothing clears it while m_saving holds. The user-interface thread copies it to
-    // the writer a block at a time, so neither a full copy nor a long stall is needed.
+    // The recording is append-only and nothing clears it while the save runs, so its first `total`
+    // points stay as they are; the export copies them out a block at a time on this thread.
     const std::shared_ptr<PlotKit::SeriesData> series = segments.front().curve->series();
     const qint64 total = qint64(plot_view->pointCount());
-    auto job = std::make_shared<SaveJob>();
-    job->writer = std::make_unique<DelimitedStreamWriter>(
-        path, QStringList{QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
-        [job = std::weak_ptr<SaveJob>(job)](QList<std::span<const double>> &columns) {
-            const std::shared_ptr<SaveJob> live = job.lock();
-            return live && live->nextBlock(columns);
-        });
-    job->context = new QObject(this);
-    job->fill = [job = std::weak_ptr<SaveJob>(job), series, total] {
-        const std::shared_ptr<SaveJob> live = job.lock();
-        if (!live)
-            return;
-        const std::size_t begin = live->copied;
-        const std::size_t end = std::min<std::size_t>(begin + SaveJob::BLOCK, std::size_t(total));
-        std::vector<double> times(end - begin);
-        std::vector<double> temperatures(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            times[i - begin] = series->x(i);
-            temperatures[i - begin] = series->y(i);
-        }
-        live->copied = end;
-        live->hand(std::move(times), std::move(temperatures));
-    };
-
-    m_saving = true;
-    m_save = job;
+    m_export = new RecordingExport(
+        path, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")}, total,
+        [series](std::size_t begin, std::span<double> times, std::span<double> temperatures) {
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                times[i] = series->x(begin + i);
+                temperatures[i] = series->y(begin + i);
+            }
+        },
+        this);
+    connect(m_export, &RecordingExport::finished, this,
+            [this](RecordingExport::Outcome outcome, const ErrorRecord &failure) {
+                _saveEnded(int(outcome), failure);
+            });
     plot_controls_view->clear_button->setEnabled(false);
 
-    QPointer<SaveProgressDialog> dialog;
     if (total >= SAVE_DIALOG_THRESHOLD) {
-        dialog = new SaveProgressDialog(tr("Saving data to %1").arg(path), tr("Cancel"), 0, 1000, view);
+        auto *dialog = new SaveProgressDialog(tr("Saving data to %1").arg(path), tr("Cancel"), 0, 1000, view);
+        m_saveDialog = dialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);
-        connect(dialog, &QProgressDialog::canceled, job->context, [job = std::weak_ptr<SaveJob>(job)] {
-            if (const auto live = job.lock())
-                live->writer->cancel();
-        });
+        connect(dialog, &QProgressDialog::canceled, m_export, &RecordingExport::cancel);
         auto *progressTimer = new QTimer(dialog);
-        connect(progressTimer, &QTimer::timeout, dialog, [dialog, job = std::weak_ptr<SaveJob>(job), total] {
-            if (const auto live = job.lock())
-                dialog->setValue(int(1000 * live->writer->rowsWritten() / std::max<qint64>(total, 1)));
+        connect(progressTimer, &QTimer::timeout, m_export, [dialog, exporter = m_export, total] {
+            dialog->setValue(int(1000 * exporter->rowsWritten() / std::max<qint64>(total, 1)));
         });
         progressTimer->start(100);
         dialog->show();
     }
+    m_export->start(thread_pool);
+}
 
-    job->thread = QThread::create([raw = job.get()] {
-        try {
-            raw->saved = raw->writer->run();
-        } catch (...) {
-            raw->failure = std::current_exception();
-        }
-    });
-    connect(job->thread, &QThread::finished, job->context,
-            [this, job = std::weak_ptr<SaveJob>(job), dialog, path, total] {
-                const std::shared_ptr<SaveJob> live = job.lock();
-                if (!live)
-                    return;
-                m_save.reset();
-                m_saving = false;
-                if (dialog)
-                    dialog->close();
-                plot_controls_view->clear_button->setEnabled(
-                    !setpoint_controls_view->play_pause_button->isChecked());
-                live->context->deleteLater();
-                emit save_finished();
-                if (live->failure) {
-                    // A refused extension or header encoding is reported like a refused write; anything
-                    // else goes on to the unexpected-error handler.
-                    try {
-                        std::rethrow_exception(live->failure);
-                    } catch (const InvalidArgumentError &) {
-                    } catch (const UnicodeEncodeError &) {
-                    } catch (const OSError &) {
-                    }
-                    log_traceback(lcControlPresenter(), ErrorRecord(live->failure));
-                    emit message_signal(tr("Error saving data to %1").arg(path));
-                } else if (live->saved) {
-                    emit message_signal(tr("Data saved to %1").arg(path));
-                    emit data_saved_signal(total);
-                } else {
-                    emit message_signal(tr("Saving data to %1 cancelled.").arg(path));
-                }
-            });
-    job->thread->start();
+void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
+    RecordingExport *exporter = std::exchange(m_export, nullptr);
+    if (!exporter)
+        return;
+    const QString path = exporter->path();
+    const qint64 total = exporter->rows();
+    exporter->deleteLater();
+    if (m_saveDialog)
+        m_saveDialog->close();
+    plot_controls_view->clear_button->setEnabled(!session->isProgramPlaying());
+    emit save_finished();
+    switch (RecordingExport::Outcome(outcome)) {
+        case RecordingExport::Outcome::Saved:
+            emit message_signal(tr("Data saved to %1").arg(path));
+            emit data_saved_signal(total);
+            return;
+        case RecordingExport::Outcome::Cancelled:
+            emit message_signal(tr("Saving data to %1 cancelled.").arg(path));
+            return;
+        case RecordingExport::Outcome::Failed:
+            break;
+    }
+    // A refused extension or header encoding is reported like a refused write; anything else goes on
+    // to the unexpected-error handler.
+    if (!failure.is<InvalidArgumentError>() && !failure.is<UnicodeEncodeError>() && !failure.is<OSError>())
+        failure.rethrow();
+    log_traceback(lcControlPresenter(), failure);
+    emit message_signal(tr("Error saving data to %1").arg(path));
 }

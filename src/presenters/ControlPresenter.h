@@ -9,26 +9,31 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 class CentralWidget;
 class ControlThread;
 class PeltierStage;
 class QThreadPool;
+class RecordingExport;
+class SaveProgressDialog;
+class StageSession;
 class TemperatureConsoleView;
 class TemperatureGraphView;
 class TemperaturePlotToolbar;
 class TemperaturePlotView;
 class TemperatureSetpointToolbar;
 
-// Binds the console and the graph panel to the control loop of the connected stage: turns the
-// user's actions into requests to the loop, routes its readings to the views, handles its errors,
-// saves plot data, saves and loads setpoint programs, and plays them.
+// Binds the console and the graph panel to the stage session: turns the user's actions into
+// requests, routes the readings to the views, reports the session's errors, and starts data saves,
+// program files and programs. Every question it asks runs the event loop, so state read before a
+// question is read again after it.
+//
+// The pool runs the session's loops and the data saves; it must outlive the presenter, or
+// stopTasks() must have been called before the pool is waited for and destroyed.
 class ControlPresenter : public QObject {
     Q_OBJECT
   public:
     ControlPresenter(CentralWidget *view, QThreadPool *thread_pool, QObject *parent = nullptr);
-    // Stops every loop still running and waits for it.
     ~ControlPresenter() override;
 
     // Below this many readings a save is quick enough that no progress dialog is shown: bench_console
@@ -42,9 +47,8 @@ class ControlPresenter : public QObject {
     TemperaturePlotToolbar *plot_controls_view;
     TemperatureSetpointToolbar *setpoint_controls_view;
     QThreadPool *thread_pool;
+    StageSession *session;
     std::shared_ptr<PeltierStage> device;
-    // The current loop; owned by the presenter until its run has returned.
-    ControlThread *control_thread = nullptr;
     QString last_dir;
     bool _skip_next_fault = false;
 
@@ -54,6 +58,8 @@ class ControlPresenter : public QObject {
     void updateTheme(const QString &theme);
     void startControlThread();
     void pauseControlThread();
+    // Disconnects, and cancels a data save and waits for its writer: for a window that is closing.
+    void stopTasks();
 
     void setEnable(bool enable);
     void setSetpoint();
@@ -65,10 +71,12 @@ class ControlPresenter : public QObject {
     void loadSetpoints();
     void toggleSetpointProgram(bool play);
 
-    // Whether a data save is still writing in the background.
-    bool isSaving() const { return m_saving; }
-    // Whether the current loop is waiting for a retired one to finish before it starts.
+    // The loop that takes requests, or null.
+    ControlThread *controlThread() const;
     bool isStartPending() const;
+    bool isProgramPlaying() const;
+    // Whether a data save is still writing in the background.
+    bool isSaving() const { return m_export != nullptr; }
 
   signals:
     void fan_toggle_signal(bool checked);
@@ -84,11 +92,8 @@ class ControlPresenter : public QObject {
     void data_saved_signal(qint64 readings);
 
   private:
-    struct Loop;
-
     void _connectSignals();
-    void _connectLoop(Loop &loop);
-    void _plottingButtonsToggled(bool checked);
+    void _connectSession();
     void _updateFaultStatus(int fault);
     void _communicationError(const ErrorRecord &record);
     void _connectionError(const ErrorRecord &record);
@@ -97,21 +102,15 @@ class ControlPresenter : public QObject {
     void _threadPaused();
     void _threadStopped();
     void _setpointsFinished();
+    void _refusePlay(const QString &message = QString());
+    void _lockEditing(bool locked);
     void _resetIndicators();
-    void _dropLoop(ControlThread *loop);
-    void _startLoop(Loop &loop);
-    void _loopReturned(ControlThread *loop);
-    void _startPendingLoop();
-    Loop *_find(ControlThread *loop);
+    void _lostStage();
     bool _clearPlot();
     void _saveImage(const QString &path);
     void _saveData(const QString &path);
+    void _saveEnded(int outcome, const ErrorRecord &failure);
 
-    std::vector<std::unique_ptr<Loop>> m_loops;
-    // Lets a pool thread tell this presenter that a loop's run has returned, unless it is gone.
-    struct Mailbox;
-    std::shared_ptr<Mailbox> m_mailbox;
-    struct SaveJob;
-    std::shared_ptr<SaveJob> m_save;
-    bool m_saving = false;
+    RecordingExport *m_export = nullptr;
+    QPointer<SaveProgressDialog> m_saveDialog;
 };

@@ -3,7 +3,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "HalvexWidgets/CheckableControlButton.h"
-#include "models/ControlThread.h"
+#include "util/SteadyWallClock.h"
 #include "presenters/ControlPresenter.h"
 #include "util/LoggingFunctions.h"
 #include "views/CentralWidget.h"
@@ -93,7 +93,7 @@ RecordingJournalFile::Header RecordingJournalPresenter::_header(double start_tim
 void RecordingJournalPresenter::_onReading(double elapsed, double temperature, int status) {
     if (!m_journal) {
         const double start =
-            m_plot->recording_start_time.value_or(ControlThread::wallClockSeconds() - elapsed);
+            m_plot->recording_start_time.value_or(SteadyWallClock::now() - elapsed);
         QDir().mkpath(m_directory);
         const QString name = RecordingJournalFile::fileNameFor(start);
         QString path = QDir(m_directory).filePath(name);
@@ -285,7 +285,7 @@ void RecordingJournalPresenter::_askNext() {
 }
 
 void RecordingJournalPresenter::recover(const QString &path) {
-    if (m_control->isSaving() || m_control->setpoint_controls_view->play_pause_button->isChecked()) {
+    if (m_control->isSaving() || m_control->isProgramPlaying()) {
         emit message_signal(
             tr("The unsaved recording was kept: it cannot replace the plot while data are being "
                "saved or a program runs."));

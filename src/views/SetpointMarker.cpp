@@ -163,6 +163,13 @@ void SetpointMarker::_setBoxValues() {
     _updating = false;
 }
 
+void SetpointMarker::commitPendingEdits() {
+    if (!_x_spin)
+        return;
+    _x_spin->interpretText();
+    _y_spin->interpretText();
+}
+
 void SetpointMarker::_onValueChanged() {
     if (_updating)
         return;

@@ -46,6 +46,8 @@ class SetpointMarker : public QObject {
     void setColor(const QString &color);
     QString color() const { return _color; }
     void updateWidgetPositions();
+    // Takes in text typed into the boxes but not yet entered (Enter or focus-out would).
+    void commitPendingEdits();
     // Takes the dot out of the plot and the boxes and button out of the scene.
     void remove();
 

@@ -8,8 +8,8 @@
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewBox.h"
-#include "models/ControlThread.h"
 #include "util/Defaults.h"
+#include "util/SteadyWallClock.h"
 #include "views/SetpointMarker.h"
 
 #include <QFileInfo>
@@ -97,7 +97,7 @@ void TemperaturePlotView::setClock(Clock clock) {
 }
 
 double TemperaturePlotView::_now() const {
-    return _clock ? _clock() : ControlThread::wallClockSeconds();
+    return _clock ? _clock() : SteadyWallClock::now();
 }
 
 // ---- live curve ----
@@ -203,8 +203,8 @@ void TemperaturePlotView::clearPlot() {
     // need not wait for it.
     std::shared_ptr<PlotKit::SeriesData> old =
         std::exchange(_recording, std::make_shared<PlotKit::SeriesData>());
-    if (old.use_count() == 1 && old->size() > RELEASE_ELSEWHERE_POINTS)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    if (_release_pool && old.use_count() == 1 && old->size() > RELEASE_ELSEWHERE_POINTS)
+        _release_pool->start([old = std::move(old)]() mutable { old.reset(); });
     _curve_status = 0;
     recording_start_time.reset();
     emit recordingCleared();
@@ -333,6 +333,13 @@ void TemperaturePlotView::_deleteSetpoint(SetpointMarker *marker) {
     _setpoints.erase(it);
     _updateSetpointGraphics();
     marker->deleteLater();
+}
+
+void TemperaturePlotView::commitPendingEdits() {
+    // A committed edit may reorder the markers.
+    const std::vector<SetpointMarker *> markers = _setpoints;
+    for (SetpointMarker *marker : markers)
+        marker->commitPendingEdits();
 }
 
 std::vector<TemperaturePlotView::Setpoint> TemperaturePlotView::getSetpoints() const {

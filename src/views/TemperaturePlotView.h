@@ -15,6 +15,7 @@
 #include <vector>
 
 class QLabel;
+class QThreadPool;
 class SetpointMarker;
 class SingleYPlot;
 
@@ -45,7 +46,7 @@ class TemperaturePlotView : public PlotGroupBox {
     explicit TemperaturePlotView(QWidget *parent = nullptr);
     ~TemperaturePlotView() override;
 
-    // Wall-clock seconds (the control loop's clock) of the plot's time zero; absent until the
+    // Wall-clock seconds (SteadyWallClock) of the plot's time zero; absent until the
     // first reading or until the control presenter sets it.
     std::optional<double> recording_start_time;
 
@@ -77,11 +78,18 @@ class TemperaturePlotView : public PlotGroupBox {
     bool setpointMode() const { return _setpoint_mode; }
     const std::vector<SetpointMarker *> &setpointMarkers() const { return _setpoints; }
 
+    // Takes in what was typed into a marker's boxes but not yet entered, so the program read next
+    // is the one the boxes show.
+    void commitPendingEdits();
     // Setpoint program, in time order.
     std::vector<Setpoint> getSetpoints() const;
     // Replaces the program (clamped into range). A time or temperature that is not finite
     // throws ValueError and leaves the program as it was.
     void loadSetpoints(const std::vector<Setpoint> &setpoints);
+
+    // Where a cleared long recording is handed back off the user-interface thread; without a pool it
+    // is freed at once. The pool must outlive the view's clears.
+    void setReleasePool(QThreadPool *pool) { _release_pool = pool; }
 
     // The clock behind elapsed times, wall-clock seconds; tests replace it.
     using Clock = std::function<double()>;
@@ -137,4 +145,5 @@ class TemperaturePlotView : public PlotGroupBox {
     std::shared_ptr<PlotKit::SeriesData> _recording;
     std::vector<CurveSegment> _segments;
     Clock _clock;
+    QThreadPool *_release_pool = nullptr;
 };
