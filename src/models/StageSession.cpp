@@ -29,8 +29,8 @@ namespace {
 
 // Re-emits a loop signal as the session's own, through the loop's relay.
 template <typename... Args>
-void forward(ControlSignals *from, void (ControlSignals::*signal)(Args...), QObject *relay,
-             StageSession *to, void (StageSession::*own)(Args...)) {
+void forward(ControlSignals *from, void (ControlSignals::*signal)(Args...), QObject *relay, StageSession *to,
+             void (StageSession::*own)(Args...)) {
     QObject::connect(from, signal, relay, [to, own](Args... args) { (to->*own)(args...); });
 }
 

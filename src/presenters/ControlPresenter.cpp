@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcControlPresenter, "src.presenters.ControlPresenter")
@@ -102,18 +101,6 @@ void ControlPresenter::_connectSession() {
     connect(session, &StageSession::finished, this, &ControlPresenter::_threadStopped);
 }
 
-ControlThread *ControlPresenter::controlThread() const {
-    return session->currentLoop();
-}
-
-bool ControlPresenter::isStartPending() const {
-    return session->isStartPending();
-}
-
-bool ControlPresenter::isProgramPlaying() const {
-    return session->isProgramPlaying();
-}
-
 void ControlPresenter::deviceChanged(const std::optional<HalvexDeviceDetails> &details) {
     log_message(
         lcControlPresenter(),
@@ -154,10 +141,6 @@ void ControlPresenter::stopTasks() {
         m_export->cancelAndWait();
         _saveEnded(int(RecordingExport::Outcome::Cancelled), ErrorRecord());
     }
-}
-
-bool ControlPresenter::isDeviceEnabled() {
-    return session->isEnabled();
 }
 
 void ControlPresenter::updateTheme(const QString &theme) {
@@ -299,11 +282,8 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     // The question ran the event loop: the stage may have failed, the button been switched off, or
     // an edit been committed as the focus left its box.
     QAbstractButton *playButton = setpoint_controls_view->play_pause_button;
-    if (!session->isRunning() || !playButton->isChecked() || m_export) {
-        _refusePlay();
-        _setpointsFinished();
-        return;
-    }
+    if (!session->isRunning() || !playButton->isChecked() || m_export)
+        return _refusePlay();
     plot_view->commitPendingEdits();
     const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
     if (program.empty())
@@ -314,10 +294,8 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
 
     const double start = SteadyWallClock::now();
     plot_view->recording_start_time = start;
-    if (!session->playProgram(program, start)) {
+    if (!session->playProgram(program, start))
         _refusePlay();
-        _setpointsFinished();
-    }
 }
 
 void ControlPresenter::_setpointsFinished() {
@@ -419,18 +397,9 @@ void ControlPresenter::_saveData(const QString &path) {
     plot_controls_view->clear_button->setEnabled(false);
 
     if (total >= SAVE_DIALOG_THRESHOLD) {
-        auto *dialog = new SaveProgressDialog(tr("Saving data to %1").arg(path), tr("Cancel"), 0, 1000, view);
-        m_saveDialog = dialog;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        connect(dialog, &QProgressDialog::canceled, m_export, &RecordingExport::cancel);
-        auto *progressTimer = new QTimer(dialog);
-        connect(progressTimer, &QTimer::timeout, m_export, [dialog, exporter = m_export, total] {
-            dialog->setValue(int(1000 * exporter->rowsWritten() / std::max<qint64>(total, 1)));
-        });
-        progressTimer->start(100);
-        dialog->show();
+        m_saveDialog = plot_controls_view->showSaveProgress(
+            path, [exporter = m_export, total] { return int(1000 * exporter->rowsWritten() / total); },
+            [exporter = m_export] { exporter->cancel(); });
     }
     m_export->start(thread_pool);
 }
@@ -442,8 +411,7 @@ void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
     const QString path = exporter->path();
     const qint64 total = exporter->rows();
     exporter->deleteLater();
-    if (m_saveDialog)
-        m_saveDialog->close();
+    delete m_saveDialog.data();
     plot_controls_view->clear_button->setEnabled(!session->isProgramPlaying());
     emit save_finished();
     switch (RecordingExport::Outcome(outcome)) {

@@ -2,6 +2,7 @@
 
 #include "Foundation/ErrorRecord.h"
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
+#include "models/StageSession.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,12 +12,10 @@
 #include <optional>
 
 class CentralWidget;
-class ControlThread;
 class PeltierStage;
 class QThreadPool;
 class RecordingExport;
 class SaveProgressDialog;
-class StageSession;
 class TemperatureConsoleView;
 class TemperatureGraphView;
 class TemperaturePlotToolbar;
@@ -54,7 +53,7 @@ class ControlPresenter : public QObject {
 
     void deviceChanged(const std::optional<HalvexDeviceDetails> &details);
     void disconnectDevice();
-    bool isDeviceEnabled();
+    bool isDeviceEnabled() { return session->isEnabled(); }
     void updateTheme(const QString &theme);
     void startControlThread();
     void pauseControlThread();
@@ -72,9 +71,9 @@ class ControlPresenter : public QObject {
     void toggleSetpointProgram(bool play);
 
     // The loop that takes requests, or null.
-    ControlThread *controlThread() const;
-    bool isStartPending() const;
-    bool isProgramPlaying() const;
+    ControlThread *controlThread() const { return session->currentLoop(); }
+    bool isStartPending() const { return session->isStartPending(); }
+    bool isProgramPlaying() const { return session->isProgramPlaying(); }
     // Whether a data save is still writing in the background.
     bool isSaving() const { return m_export != nullptr; }
 

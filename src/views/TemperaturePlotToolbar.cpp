@@ -3,12 +3,14 @@
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexWidgets/DefaultIcons.h"
+#include "HalvexWidgets/SaveProgressDialog.h"
 #include "HalvexWidgets/WidgetUtilities.h"
 #include "IconFont/IconFont.h"
 #include "views/GraphDialogs.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <QTimer>
 
 namespace {
 const QString CLEAR_ICON = QStringLiteral("mdi6.delete-forever");
@@ -70,4 +72,20 @@ bool TemperaturePlotToolbar::showConfirmDeleteDialog(const QString &title, const
 
 QString TemperaturePlotToolbar::showSaveDataDialog(const QString &starting_dir) {
     return GraphDialogs::saveFile(this, tr("Save Plot Data"), starting_dir, DATA_FILTERS);
+}
+
+SaveProgressDialog *TemperaturePlotToolbar::showSaveProgress(const QString &path,
+                                                             std::function<int()> permille,
+                                                             std::function<void()> cancel) {
+    auto *dialog = new SaveProgressDialog(tr("Saving data to %1").arg(path), tr("Cancel"), 0, 1000, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    connect(dialog, &QProgressDialog::canceled, dialog, std::move(cancel));
+    auto *progressTimer = new QTimer(dialog);
+    connect(progressTimer, &QTimer::timeout, dialog,
+            [dialog, permille = std::move(permille)] { dialog->setValue(permille()); });
+    progressTimer->start(100);
+    dialog->show();
+    return dialog;
 }

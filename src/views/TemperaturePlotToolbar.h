@@ -3,8 +3,11 @@
 #include <QString>
 #include <QToolBar>
 
+#include <functional>
+
 class AutoSizeControlButton;
 class CheckableControlButton;
+class SaveProgressDialog;
 
 // The plot's controls beside the graph: pause plotting, grid, save data, clear data. The control
 // presenter connects the buttons and calls the dialogs.
@@ -26,6 +29,10 @@ class TemperaturePlotToolbar : public QToolBar {
     bool showConfirmDeleteDialog(const QString &title, const QString &text);
     // The chosen path with the chosen filter's extension when none was typed; empty when cancelled.
     QString showSaveDataDialog(const QString &starting_dir);
+    // A window-modal progress dialog for a data save, updated from `permille` (0 to 1000) ten times
+    // a second; `cancel` runs when the user cancels. Deletes itself once closed.
+    SaveProgressDialog *showSaveProgress(const QString &path, std::function<int()> permille,
+                                         std::function<void()> cancel);
 
   public slots:
     void updateTheme();

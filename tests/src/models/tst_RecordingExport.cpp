@@ -66,7 +66,8 @@ void TestRecordingExport::savesEveryRowInBlocks() {
     // Header, the rows, and the empty piece after the last line ending.
     QCOMPARE(lines.size(), rows + 2);
     QCOMPARE(lines.at(1).trimmed(), QByteArray("0.0,20.0"));
-    QCOMPARE(lines.at(rows).trimmed(), QByteArray::number(rows - 1) + ".0," + QByteArray::number(20 + (rows - 1) % 10) + ".0");
+    QCOMPARE(lines.at(rows).trimmed(),
+             QByteArray::number(rows - 1) + ".0," + QByteArray::number(20 + (rows - 1) % 10) + ".0");
 }
 
 void TestRecordingExport::cancelKeepsTheOldFile() {

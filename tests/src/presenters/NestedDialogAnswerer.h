@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -51,12 +52,16 @@ class NestedDialogAnswerer {
         Answer answer = answers.empty() ? Answer{} : answers.front();
         if (!answers.empty())
             answers.pop_front();
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        // A file dialog answers through its selection, which Qt's own dialog resets as it closes:
+        // it is not shown, but the same nested event loop runs while it is "open".
+        QEventLoop fileLoop;
         QPointer<QDialog> shown(&dialog);
         auto *poll = new QTimer(&dialog);
         auto started = std::make_shared<QElapsedTimer>();
         auto opened = std::make_shared<bool>(false);
         poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, &dialog, [this, shown, poll, answer, started, opened] {
+        QObject::connect(poll, &QTimer::timeout, &dialog, [&, this, shown, poll, answer, started, opened] {
             if (!shown)
                 return;
             if (!*opened) {
@@ -71,23 +76,23 @@ class NestedDialogAnswerer {
                 return;
             poll->stop();
             conditionsMet << met;
+            if (files) {
+                fileLoop.exit(answer.reply.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+                return;
+            }
             give(*shown, answer.reply);
         });
         poll->start();
-        return dialog.exec();
+        if (!files)
+            return dialog.exec();
+        const int result = fileLoop.exec();
+        delete poll;
+        if (result == QDialog::Accepted)
+            files->selectFile(answer.reply);
+        return result;
     }
 
     static void give(QDialog &dialog, const QString &reply) {
-        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
-            if (reply.isEmpty()) {
-                files->reject();
-                return;
-            }
-            files->selectFile(reply);
-            // Past accept()'s own checks and questions, which do not run through DialogRunner.
-            files->done(QDialog::Accepted);
-            return;
-        }
         if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
             if (QAbstractButton *button =
                     box->button(reply == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)) {

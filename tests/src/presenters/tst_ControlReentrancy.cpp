@@ -1,5 +1,6 @@
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "HalvexWidgets/RGIconToggleButton.h"
 #include "NestedDialogAnswerer.h"
 #include "StageSim/StageSimulator.h"
 #include "models/SetpointProgramFile.h"
@@ -7,6 +8,7 @@
 #include "views/CentralWidget.h"
 #include "views/NoScrollSpinBox.h"
 #include "views/SetpointMarker.h"
+#include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
@@ -67,7 +69,9 @@ void TestControlReentrancy::init() {
     options.seed = 11;
     QVERIFY2(m_sim.start(options), qPrintable(m_sim.errorString()));
     m_view = std::make_unique<CentralWidget>();
+    m_view->resize(1100, 800);
     m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     m_presenter = std::make_unique<ControlPresenter>(m_view.get(), &m_pool);
     m_messages = std::make_unique<QSignalSpy>(m_presenter.get(), &ControlPresenter::message_signal);
     m_disconnects = std::make_unique<QSignalSpy>(m_presenter.get(), &ControlPresenter::disconnect_signal);
@@ -155,10 +159,12 @@ void TestControlReentrancy::typedValueWithoutEnterIsWhatPlaysAndSaves() {
     plot->loadSetpoints({{0.0, 30.0}});
     m_presenter->setpoint_controls_view->setpoint_button->setChecked(true);
     SetpointMarker *marker = plot->setpointMarkers().front();
-    QVERIFY(marker->widgetsBuilt());
+    QTRY_VERIFY(marker->widgetsBuilt() && marker->widgetsShown());
     NoScrollSpinBox *box = marker->temperatureBox();
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("42.5"));
+    auto *edit = box->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("42.5"));
     QCOMPARE(plot->getSetpoints().front().second, 30.0);
 
     NestedDialogAnswerer answerer;
@@ -198,9 +204,9 @@ void TestControlReentrancy::quickReconnectStaysConnected() {
     m_messages->clear();
     NestedDialogAnswerer answerer;
     // While the question is open the old stage sends garbage and the old loop ends.
-    answerer.answers.push_back(
-        {QStringLiteral("yes"), [this] { m_sim.setReplyMode(StageSimulator::ReplyMode::Garbage); },
-         [this] { return !m_presenter->session->hasActiveLoops(); }});
+    answerer.answers.push_back({QStringLiteral("yes"),
+                                [this] { m_sim.setReplyMode(StageSimulator::ReplyMode::Garbage); },
+                                [this] { return !m_presenter->session->hasActiveLoops(); }});
     connectStage(second);
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("Clear Data")});
     QCOMPARE(answerer.conditionsMet, QList<bool>{true});
