@@ -96,67 +96,113 @@ struct RawSection {
 
 using ValueMap = QHash<QString, QString>;
 
-void interpolateSome(const QString &section, const QString &option, const QString &rawValue, QString &accum,
-                     QString rest, const ValueMap &map, int depth) {
-    if (depth > MAX_INTERPOLATION_DEPTH) {
-        throw ValueError(
-            QStringLiteral("Recursion limit exceeded in value substitution: option %1 in section "
-                           "%2 contains an interpolation key which cannot be substituted in %3 "
-                           "steps. Raw value: %4")
-                .arg(quoted(option), quoted(section))
-                .arg(MAX_INTERPOLATION_DEPTH)
-                .arg(quoted(rawValue)));
-    }
-    while (!rest.isEmpty()) {
-        const qsizetype p = rest.indexOf(QLatin1Char('%'));
-        if (p < 0) {
-            accum += rest;
-            return;
-        }
-        accum += rest.left(p);
-        rest = rest.mid(p);
-        const QChar next = rest.size() > 1 ? rest.at(1) : QChar();
-        if (next == QLatin1Char('%')) {
-            accum += QLatin1Char('%');
-            rest = rest.mid(2);
-        } else if (next == QLatin1Char('(')) {
-            const qsizetype close = rest.indexOf(QLatin1Char(')'), 2);
-            if (close <= 2 || close + 1 >= rest.size() || rest.at(close + 1) != QLatin1Char('s')) {
-                throw ValueError(QStringLiteral("bad interpolation variable reference %1").arg(quoted(rest)));
-            }
-            const QString name = ini_key(rest.mid(2, close - 2));
-            rest = rest.mid(close + 2);
-            const auto found = map.constFind(name);
-            if (found == map.cend()) {
-                throw ValueError(QStringLiteral("Bad value substitution: option %1 in section %2 contains an "
-                                                "interpolation key %3 which is not a valid option name. Raw "
-                                                "value: %4")
-                                     .arg(quoted(option), quoted(section), quoted(name), quoted(rawValue)));
-            }
-            if (found->contains(QLatin1Char('%')))
-                interpolateSome(section, option, rawValue, accum, *found, map, depth + 1);
-            else
-                accum += *found;
-        } else {
-            throw ValueError(
-                QStringLiteral("'%' must be followed by '%' or '(', found: %1").arg(quoted(rest)));
-        }
-    }
-}
+// Interpolates the values of one section as configparser does, with the same errors in the same
+// order, but builds each (key, depth) expansion once and appends in place: references that fan out
+// cost what they produce, not what configparser would recompute.
+struct SectionInterpolation {
+    const QString &section;
+    const ValueMap &raw;
+    qsizetype &budget;  // characters the rest of the profile may still build
+    QString option;     // the option being read; configparser's errors name it and its raw value
+    QHash<std::pair<QString, int>, QString> built;
 
-IniSection interpolated(const QString &section, const RawSection &defaults, const RawSection *own) {
-    ValueMap raw;
-    for (const auto &[name, lines] : defaults.options)
-        raw.insert(name, lines.front());
-    if (own) {
-        for (const auto &[name, lines] : own->options)
-            raw.insert(name, lines.front());
+    QString value(const QString &name) {
+        option = name;
+        const QString rawValue = raw.value(name);
+        return rawValue.contains(QLatin1Char('%')) ? expand(name, rawValue, 1) : rawValue;
     }
+
+    QString expand(const QString &name, const QString &rest, int depth) {
+        if (depth > MAX_INTERPOLATION_DEPTH) {
+            throw ValueError(
+                QStringLiteral("Recursion limit exceeded in value substitution: option %1 in section "
+                               "%2 contains an interpolation key which cannot be substituted in %3 "
+                               "steps. Raw value: %4")
+                    .arg(quoted(option), quoted(section))
+                    .arg(MAX_INTERPOLATION_DEPTH)
+                    .arg(quoted(raw.value(option))));
+        }
+        const auto known = built.constFind({name, depth});
+        if (known != built.cend())
+            return *known;
+        QString accum;
+        qsizetype at = 0;
+        while (at < rest.size()) {
+            const qsizetype p = rest.indexOf(QLatin1Char('%'), at);
+            if (p < 0) {
+                append(accum, QStringView(rest).mid(at));
+                break;
+            }
+            append(accum, QStringView(rest).mid(at, p - at));
+            const QChar next = p + 1 < rest.size() ? rest.at(p + 1) : QChar();
+            if (next == QLatin1Char('%')) {
+                append(accum, u"%");
+                at = p + 2;
+            } else if (next == QLatin1Char('(')) {
+                const qsizetype close = rest.indexOf(QLatin1Char(')'), p + 2);
+                if (close <= p + 2 || close + 1 >= rest.size() || rest.at(close + 1) != QLatin1Char('s')) {
+                    throw ValueError(
+                        QStringLiteral("bad interpolation variable reference %1").arg(quoted(rest.mid(p))));
+                }
+                const QString key = ini_key(rest.mid(p + 2, close - p - 2));
+                at = close + 2;
+                const auto found = raw.constFind(key);
+                if (found == raw.cend()) {
+                    throw ValueError(
+                        QStringLiteral("Bad value substitution: option %1 in section %2 contains an "
+                                       "interpolation key %3 which is not a valid option name. Raw "
+                                       "value: %4")
+                            .arg(quoted(option), quoted(section), quoted(key), quoted(raw.value(option))));
+                }
+                append(accum, found->contains(QLatin1Char('%')) ? expand(key, *found, depth + 1) : *found);
+            } else {
+                throw ValueError(
+                    QStringLiteral("'%' must be followed by '%' or '(', found: %1").arg(quoted(rest.mid(p))));
+            }
+        }
+        built.insert({name, depth}, accum);
+        return accum;
+    }
+
+    void append(QString &accum, QStringView piece) {
+        if (accum.size() + piece.size() > INI_MAX_INTERPOLATED_LENGTH) {
+            throw ValueError(QStringLiteral("Option %1 in section %2 is longer than %3 characters once "
+                                            "interpolated")
+                                 .arg(quoted(option), quoted(section))
+                                 .arg(INI_MAX_INTERPOLATED_LENGTH));
+        }
+        budget -= piece.size();
+        if (budget < 0) {
+            throw ValueError(QStringLiteral("The values of the profile are longer than %1 characters "
+                                            "together once interpolated")
+                                 .arg(INI_MAX_INTERPOLATED_TOTAL));
+        }
+        accum += piece;
+    }
+};
+
+// A section as it reads: its own keys in file order, then the DEFAULT keys it does not override.
+IniSection readSection(const QString &section, const RawSection &defaults, const RawSection *own,
+                       IniValues values, qsizetype &budget) {
+    QStringList names;
+    ValueMap raw;
+    if (own) {
+        for (const auto &[name, lines] : own->options) {
+            names << name;
+            raw.insert(name, lines.front());
+        }
+    }
+    for (const auto &[name, lines] : defaults.options) {
+        if (!raw.contains(name)) {
+            names << name;
+            raw.insert(name, lines.front());
+        }
+    }
+    SectionInterpolation interpolation{section, raw, budget, {}, {}};
     IniSection result;
-    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
-        QString value;
-        interpolateSome(section, it.key(), it.value(), value, it.value(), raw, 1);
-        result.insert(it.key(), value);
+    for (const QString &name : std::as_const(names)) {
+        QString value = interpolation.value(name);
+        result.insert(name, values == IniValues::Raw ? raw.value(name) : value);
     }
     return result;
 }
@@ -223,7 +269,7 @@ QString ini_key(const QString &key) {
     return lower;
 }
 
-IniProfile parse_ini_text(const QString &text, const QString &source) {
+IniProfile parse_ini_text(const QString &text, const QString &source, IniValues values) {
     QList<std::pair<QString, RawSection>> sections;
     QHash<QString, qsizetype> sectionIndex;
     RawSection defaults;
@@ -323,10 +369,12 @@ IniProfile parse_ini_text(const QString &text, const QString &source) {
                          errors.join(QString()));
 
     IniProfile profile;
+    qsizetype budget = INI_MAX_INTERPOLATED_TOTAL;
     if (!defaults.options.isEmpty())
-        profile.insert(INI_DEFAULT_SECTION, interpolated(INI_DEFAULT_SECTION, defaults, nullptr));
+        profile.insert(INI_DEFAULT_SECTION,
+                       readSection(INI_DEFAULT_SECTION, defaults, nullptr, values, budget));
     for (const auto &[name, section] : std::as_const(sections))
-        profile.insert(name, interpolated(name, defaults, &section));
+        profile.insert(name, readSection(name, defaults, &section, values, budget));
     return profile;
 }
 
@@ -346,10 +394,17 @@ QString ini_text(const IniProfile &profile, const QString &lineBreak) {
                 throw InvalidArgumentError(QStringLiteral("Empty %1").arg(label));
             if (ini_is_space(key.front()))
                 throw InvalidArgumentError(QStringLiteral("The %1 cannot start with whitespace").arg(label));
-            if (key.startsWith(QLatin1Char('#')) || key.startsWith(QLatin1Char(';')) ||
-                key.startsWith(QLatin1Char('['))) {
+            if (key.startsWith(QLatin1Char('#')) || key.startsWith(QLatin1Char(';'))) {
                 throw InvalidArgumentError(
                     QStringLiteral("The %1 cannot start with %2").arg(label, key.left(1)));
+            }
+            // "[a = 1" is an option; "[a] = 1" would read as a section header.
+            if (key.startsWith(QLatin1Char('[')) &&
+                (key + QLatin1String(" = ") + option.value().section(QLatin1Char('\n'), 0, 0))
+                        .lastIndexOf(QLatin1Char(']')) >= 2) {
+                throw InvalidArgumentError(
+                    QStringLiteral("The %1 cannot start with [ where its line would read as a section header")
+                        .arg(label));
             }
             if (key.contains(QLatin1Char('=')) || key.contains(QLatin1Char(':')))
                 throw InvalidArgumentError(QStringLiteral("The %1 cannot hold '=' or ':'").arg(label));
@@ -417,10 +472,10 @@ QString ini_text(const IniProfile &profile, const QString &lineBreak) {
             writeSection(section.key(), *section);
     }
 
-    // Whatever the checks above let through must still read back as given.
+    // Whatever the checks above let through must still read back raw as given, and be readable.
     IniProfile readBack;
     try {
-        readBack = parse_ini_text(text, QStringLiteral("<profile>"));
+        readBack = parse_ini_text(text, QStringLiteral("<profile>"), IniValues::Raw);
     } catch (const ValueError &error) {
         throw InvalidArgumentError(
             QStringLiteral("The profile would not read back as written: %1").arg(error.message()));

@@ -68,7 +68,7 @@ void write_ini_file(const QString &software, const QString &file_name, const Ini
     save_bytes_to_file(bytes, path);
 }
 
-IniProfile read_ini_file(const QString &software, const QString &file_name) {
+IniProfile read_ini_file(const QString &software, const QString &file_name, IniValues values) {
     const QString path = profilePath(software, file_name);
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -84,7 +84,7 @@ IniProfile read_ini_file(const QString &software, const QString &file_name) {
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw UnicodeDecodeError(QStringLiteral("%1 is not in the system's file encoding").arg(path));
-    return parse_ini_text(text, path);
+    return parse_ini_text(text, path, values);
 }
 
 QStringList get_ini_file_list(const QString &software) {

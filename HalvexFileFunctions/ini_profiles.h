@@ -18,12 +18,15 @@ QString profile_folder(const QString &software);
 // of the characters a file name cannot contain.
 void check_profile_name(const QString &name);
 
-// Writes or replaces the profile, creating its folder when missing. InvalidArgumentError, with
-// nothing written, for a profile that would not read back the same.
+// Writes or replaces the profile, creating its folder when missing. Values are raw, as a raw read
+// gives them. InvalidArgumentError, with nothing written, for a profile that would not read back
+// the same.
 void write_ini_file(const QString &software, const QString &file_name, const IniProfile &config_dict);
 
-// FileNotFoundError "Profile <file_name> does not exist." when it is missing.
-IniProfile read_ini_file(const QString &software, const QString &file_name);
+// FileNotFoundError "Profile <file_name> does not exist." when it is missing. A raw read gives what
+// write_ini_file takes to write the profile back.
+IniProfile read_ini_file(const QString &software, const QString &file_name,
+                         IniValues values = IniValues::Interpolated);
 
 // The names of the ".ini" files of the profile folder, without the extension, in the folder's own
 // order; empty when the folder does not exist yet.

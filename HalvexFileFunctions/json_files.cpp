@@ -25,6 +25,9 @@ nlohmann::json load_json_file(const QString &file_path) {
         throw ValueError(
             QStringLiteral("%1 is larger than %2 MiB.").arg(file_path).arg(JSON_FILE_MAX_BYTES >> 20));
     }
+    // The parser takes a NUL byte for the end of the text and would ignore whatever follows it.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        throw ValueError(QStringLiteral("%1: a NUL byte at offset %2").arg(file_path).arg(nul));
     try {
         return nlohmann::json::parse(bytes.cbegin(), bytes.cend());
     } catch (const nlohmann::json::exception &error) {

@@ -8,10 +8,64 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace {
+
+// The type of a bad value and the start of its text. The whole text of a deeply nested or huge
+// value would take the stack or the log with it, so it is walked without recursion and only as
+// far as the excerpt needs.
+QString valueExcerpt(const nlohmann::json &value) {
+    constexpr std::size_t LIMIT = 64;
+    std::string text;
+    const auto quote = [&text](const std::string &string) {
+        text += nlohmann::json(string.substr(0, LIMIT))
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    struct Level {
+        const nlohmann::json *node;
+        nlohmann::json::const_iterator next;
+    };
+    std::vector<Level> levels;
+    const auto enter = [&](const nlohmann::json &item) {
+        if (item.is_structured()) {
+            text += item.is_array() ? '[' : '{';
+            levels.push_back({&item, item.cbegin()});
+        } else if (item.is_string()) {
+            quote(item.get_ref<const std::string &>());
+        } else {
+            text += item.dump();
+        }
+    };
+    enter(value);
+    while (!levels.empty() && text.size() <= LIMIT) {
+        Level &level = levels.back();
+        if (level.next == level.node->cend()) {
+            text += level.node->is_array() ? ']' : '}';
+            levels.pop_back();
+            continue;
+        }
+        if (level.next != level.node->cbegin())
+            text += ',';
+        const auto item = level.next++;
+        if (level.node->is_object()) {
+            quote(item.key());
+            text += ':';
+        }
+        enter(*item);
+    }
+    if (text.size() > LIMIT) {
+        std::size_t cut = LIMIT;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+        text += "...";
+    }
+    return QStringLiteral("(%1): %2").arg(QLatin1String(value.type_name()), QString::fromStdString(text));
+}
 
 double programValue(const nlohmann::json &element, const char *name) {
     const auto member = element.find(name);
@@ -25,8 +79,8 @@ double programValue(const nlohmann::json &element, const char *name) {
         if (const auto value = read_decimal_number(QString::fromStdString(member->get<std::string>())))
             return *value;
     }
-    throw ValueError(QStringLiteral("The setpoint's \"%1\" is not a number: %2")
-                         .arg(QLatin1String(name), QString::fromStdString(member->dump())));
+    throw ValueError(QStringLiteral("The setpoint's \"%1\" is not a number %2")
+                         .arg(QLatin1String(name), valueExcerpt(*member)));
 }
 
 }  // namespace
@@ -51,6 +105,9 @@ SetpointProgramFile::Program SetpointProgramFile::fromJson(const QByteArray &byt
     // The parser would skip a byte-order mark silently; the file format has none.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         throw ValueError(QStringLiteral("The file starts with a byte-order mark."));
+    // The parser would take a NUL byte for the end of the text and ignore whatever follows.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        throw ValueError(QStringLiteral("The file holds a NUL byte at offset %1.").arg(nul));
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(bytes.cbegin(), bytes.cend());

@@ -55,6 +55,10 @@ bool isHttps(const QUrl &url) {
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
 // The one path every web request of the program takes.
 Answer httpGet(const QUrl &url, int timeoutSeconds) {
     Answer answer;
@@ -129,8 +133,21 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
             QStringLiteral("No answer from %1 within %2 s").arg(url.host()).arg(timeoutSeconds)));
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         answer.failure = std::make_exception_ptr(ConnectionError(QStringLiteral("The download was aborted")));
-    } else if (reply->error() != QNetworkReply::NoError && answer.status == 0) {
+    } else if (reply->error() != QNetworkReply::NoError && (answer.status == 0 || isSuccess(answer.status))) {
+        // After a success status an error means the body was cut off: what arrived is not the file.
         answer.failure = std::make_exception_ptr(ConnectionError(reply->errorString()));
+    } else if (isSuccess(answer.status)) {
+        // A connection that ends cleanly but early is no better. A compressed body has a length of
+        // its own, so the check is left to the decompression there.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (length.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+            answer.body.size() < length.toLongLong()) {
+            answer.failure = std::make_exception_ptr(
+                ConnectionError(QStringLiteral("The answer ended after %1 of its %2 bytes")
+                                    .arg(answer.body.size())
+                                    .arg(length.toLongLong())));
+        }
     }
     return answer;
 }
@@ -138,10 +155,6 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
 std::exception_ptr statusError(const Answer &answer) {
     return std::make_exception_ptr(
         ConnectionError(QStringLiteral("HTTP Error %1: %2").arg(answer.status).arg(answer.reason)));
-}
-
-bool isSuccess(int status) {
-    return status >= 200 && status <= 299;
 }
 
 // Strict decoders: Qt's own accept odd byte counts and lone surrogates without complaint.

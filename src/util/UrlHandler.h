@@ -26,8 +26,9 @@ namespace UrlHandler {
 inline constexpr qint64 MAX_BODY_BYTES = 64 * 1024;
 
 // The body of a GET of `url`. Blocks the calling thread (meant for a pool thread). Any failure
-// (status outside 200-299, redirect, network error, time-out, oversized body, abort) is logged
-// and raised as UpdateError with the failure as its cause.
+// (status outside 200-299, redirect, network error even after a success status, a body shorter
+// than its Content-Length, time-out, oversized body, abort) is logged and raised as UpdateError
+// with the failure as its cause.
 QByteArray download_file_data(const QString &url, int timeout);
 QByteArray _download_file_data(const QString &url, int timeout);
 

@@ -31,6 +31,9 @@ class TestIni : public QObject {
     void parseErrors();
     void roundTrips_data();
     void roundTrips();
+    void percentSignsWrittenRaw();
+    void whatIsReadWritesBack_data();
+    void whatIsReadWritesBack();
     void refusesWhatWouldNotReadBack_data();
     void refusesWhatWouldNotReadBack();
     void profileFileLayout();
@@ -88,11 +91,11 @@ void TestIni::parses_data() {
     QTest::newRow("DEFAULT keys are inherited")
         << "[DEFAULT]\nunit = C\n[s]\na = 1\n[t]\nunit = K\n"
         << IniProfile{
-               {"DEFAULT", {{"unit", "C"}}}, {"s", {{"unit", "C"}, {"a", "1"}}}, {"t", {{"unit", "K"}}}};
+               {"DEFAULT", {{"unit", "C"}}}, {"s", {{"a", "1"}, {"unit", "C"}}}, {"t", {{"unit", "K"}}}};
     QTest::newRow("interpolation")
         << "[DEFAULT]\nBase = /data\n[s]\nfile = %(BASE)s/%(name)s.csv\nname = run\npct = 50%%\n"
         << IniProfile{{"DEFAULT", {{"base", "/data"}}},
-                      {"s", {{"base", "/data"}, {"file", "/data/run.csv"}, {"name", "run"}, {"pct", "50%"}}}};
+                      {"s", {{"file", "/data/run.csv"}, {"name", "run"}, {"pct", "50%"}, {"base", "/data"}}}};
     QTest::newRow("nested interpolation") << "[s]\na = %(b)s!\nb = %(c)s%%\nc = x\n"
                                           << IniProfile{{"s", {{"a", "x%!"}, {"b", "x%"}, {"c", "x"}}}};
     QTest::newRow("full Unicode lower-casing")
@@ -100,6 +103,29 @@ void TestIni::parses_data() {
         << IniProfile{{"s", {{QString("οδος"), "1"}, {QString("i\u0307"), "2"}, {QString("straße"), "3"}}}};
     QTest::newRow("Unicode whitespace is stripped")
         << QString("[s]\na =\u00a0x\u3000\n") << IniProfile{{"s", {{"a", "x"}}}};
+    QTest::newRow("sections and keys in file order")
+        << "[zeta]\nb = 1\na = 2\n[alpha]\nc = 3\n[DEFAULT]\ny = 4\nx = 5\n"
+        << IniProfile{{"DEFAULT", {{"y", "4"}, {"x", "5"}}},
+                      {"zeta", {{"b", "1"}, {"a", "2"}, {"y", "4"}, {"x", "5"}}},
+                      {"alpha", {{"c", "3"}, {"y", "4"}, {"x", "5"}}}};
+    // Each expansion is built once: read as configparser reads, this fans out to 8^9 references.
+    QString fanOut = "[s]\nk0 =\n";
+    for (int level = 1; level <= 10; ++level)
+        fanOut +=
+            QStringLiteral("k%1 = %2\n").arg(level).arg(QStringLiteral("%(k%1)s").arg(level - 1).repeated(8));
+    IniSection empty;
+    for (int level = 0; level <= 10; ++level)
+        empty.insert(QStringLiteral("k%1").arg(level), QString());
+    QTest::newRow("references fanning out to nothing") << fanOut << IniProfile{{"s", empty}};
+}
+
+// A value of 8^levels characters, built by references eight times over.
+static QString fanningOutProfile(int levels) {
+    QString text = "[s]\nk0 = xxxxxxxx\n";
+    for (int level = 1; level < levels; ++level)
+        text +=
+            QStringLiteral("k%1 = %2\n").arg(level).arg(QStringLiteral("%(k%1)s").arg(level - 1).repeated(8));
+    return text;
 }
 
 void TestIni::parses() {
@@ -133,6 +159,18 @@ void TestIni::parseErrors_data() {
         << "option 'a' in section 's' contains an interpolation key 'nope' which is not a valid option name";
     QTest::newRow("self reference") << "[s]\na = %(a)s\n"
                                     << "Recursion limit exceeded in value substitution: option 'a'";
+    QTest::newRow("interpolated value over the limit")
+        << fanningOutProfile(6)
+        << "Option 'k5' in section 's' is longer than 65536 characters once interpolated";
+    // 500 bytes that configparser would expand to 8^10 characters.
+    QTest::newRow("interpolated value of a billion characters")
+        << fanningOutProfile(10) << "Option 'k5' in section 's' is longer than 65536 characters";
+    // Values of 32768 characters are allowed, but not in every one of 600 sections.
+    QString manySections = fanningOutProfile(5).replace("[s]", "[DEFAULT]");
+    for (int section = 0; section < 600; ++section)
+        manySections += QStringLiteral("[s%1]\n").arg(section);
+    QTest::newRow("interpolated values over the limit together")
+        << manySections << "The values of the profile are longer than 16777216 characters together";
 }
 
 void TestIni::parseErrors() {
@@ -165,6 +203,45 @@ void TestIni::roundTrips_data() {
     QTest::newRow("DEFAULT alone") << defaults << defaults;
     QTest::newRow("trailing space of a key")
         << IniProfile{{"s", {{"a ", "1"}}}} << IniProfile{{"s", {{"a", "1"}}}};
+    QTest::newRow("key starting with [ on a line that is no header")
+        << IniProfile{{"s", {{"[a", "1"}, {"[]", "2"}}}} << IniProfile{{"s", {{"[a", "1"}, {"[]", "2"}}}};
+}
+
+// Percent signs are written as given and read back raw as given, as configparser does it.
+void TestIni::percentSignsWrittenRaw() {
+    const IniProfile raw{
+        {"DEFAULT", {{"kp", "2.5"}}},
+        {"pid", {{"pct", "100%%"}, {"gain", "%(kp)s"}, {"note", "%(pct)s of %(KP)s\n%%%%"}, {"kp", "2.5"}}}};
+    write_ini_file(SOFTWARE, "p", raw);
+    QCOMPARE(readAll(profile("p")), QByteArray("[DEFAULT]\nkp = 2.5\n\n[pid]\npct = 100%%\ngain = %(kp)s\n"
+                                               "note = %(pct)s of %(KP)s\n\t%%%%\nkp = 2.5\n\n"));
+    QCOMPARE(read_ini_file(SOFTWARE, "p", IniValues::Raw), raw);
+    const IniProfile read{
+        {"DEFAULT", {{"kp", "2.5"}}},
+        {"pid", {{"pct", "100%"}, {"gain", "2.5"}, {"note", "100% of 2.5\n%%"}, {"kp", "2.5"}}}};
+    QCOMPARE(read_ini_file(SOFTWARE, "p"), read);
+}
+
+// A raw read gives what writes the profile back: the same raw values, the same values as read.
+void TestIni::whatIsReadWritesBack_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("escaped percent") << QByteArray("[s]\npct = 100%%\n");
+    QTest::newRow("references and DEFAULT")
+        << QByteArray("[DEFAULT]\nbase = /data\n[run]\nFile = %(BASE)s/%(name)s.csv\nname = r%%1\n[other]\n");
+    QTest::newRow("DEFAULT key overridden") << QByteArray("[DEFAULT]\na = 1\nb = %(a)s\n[s]\na = 2\n");
+    QTest::newRow("continuations, comments and blank lines")
+        << QByteArray("# c\n[s]\na = one\n  two\n\n  # skipped\n\tthree\nb =\n  x\n");
+    QTest::newRow("unusual names") << QByteArray(
+        "[a] b] tail\n[a = 1\n[] = 2\n[ sp ]\n  indented = 3\n\xce\x9f\xce\xa3 = 4\n");
+}
+
+void TestIni::whatIsReadWritesBack() {
+    QFETCH(QByteArray, text);
+    writeBytes(profile("in"), text);
+    const IniProfile raw = read_ini_file(SOFTWARE, "in", IniValues::Raw);
+    write_ini_file(SOFTWARE, "out", raw);
+    QCOMPARE(read_ini_file(SOFTWARE, "out", IniValues::Raw), raw);
+    QCOMPARE(read_ini_file(SOFTWARE, "out"), read_ini_file(SOFTWARE, "in"));
 }
 
 void TestIni::roundTrips() {
@@ -181,7 +258,10 @@ void TestIni::refusesWhatWouldNotReadBack_data() {
         << IniProfile{{"s", {{" a", "1"}}}} << "cannot start with whitespace";
     QTest::newRow("key starting with #") << IniProfile{{"s", {{"#a", "1"}}}} << "cannot start with #";
     QTest::newRow("key starting with ;") << IniProfile{{"s", {{";a", "1"}}}} << "cannot start with ;";
-    QTest::newRow("key starting with [") << IniProfile{{"s", {{"[a]", "1"}}}} << "cannot start with [";
+    QTest::newRow("key reading as a section header")
+        << IniProfile{{"s", {{"[a]", "1"}}}} << "cannot start with [ where its line would read as a section";
+    QTest::newRow("key and value reading as a section header")
+        << IniProfile{{"s", {{"[a", "] x"}}}} << "cannot start with [ where its line would read as a section";
     QTest::newRow("key holding =") << IniProfile{{"s", {{"a=b", "1"}}}} << "cannot hold '=' or ':'";
     QTest::newRow("key holding :") << IniProfile{{"s", {{"a:b", "1"}}}} << "cannot hold '=' or ':'";
     QTest::newRow("key holding a line break")
@@ -199,10 +279,12 @@ void TestIni::refusesWhatWouldNotReadBack_data() {
                                   << "invalid interpolation syntax in '50%' at position 2";
     QTest::newRow("percent and letter")
         << IniProfile{{"s", {{"a", "%d items"}}}} << "invalid interpolation syntax";
-    QTest::newRow("escaped percent reads back single")
-        << IniProfile{{"s", {{"a", "50%%"}}}} << "would read back as '50%'";
+    // configparser would write it, but no reader could read the profile.
     QTest::newRow("reference to a missing key")
         << IniProfile{{"s", {{"a", "%(b)s"}}}} << "would not read back";
+    QTest::newRow("reference building too long a value")
+        << IniProfile{{"s", {{"a", QString(40000, 'x')}, {"b", "%(a)s%(a)s"}}}}
+        << "longer than 65536 characters";
     QTest::newRow("indentation inside a value")
         << IniProfile{{"s", {{"a", "x\n  y"}}}} << "would read back as 'x\\ny'";
     QTest::newRow("DEFAULT keys spread")
@@ -232,6 +314,9 @@ void TestIni::profileFileLayout() {
     // DEFAULT comes first, as configparser writes it.
     write_ini_file(SOFTWARE, "d", {{"A", {{"x", "2"}}}, {"DEFAULT", {{"x", "1"}}}});
     QCOMPARE(readAll(profile("d")), QByteArray("[DEFAULT]\nx = 1\n\n[A]\nx = 2\n\n"));
+    // Otherwise sections and keys come in the order given, so files diff cleanly.
+    write_ini_file(SOFTWARE, "o", {{"zeta", {{"b", "1"}, {"A", "2"}}}, {"alpha", {{"c", "3"}}}});
+    QCOMPARE(readAll(profile("o")), QByteArray("[zeta]\nb = 1\na = 2\n\n[alpha]\nc = 3\n\n"));
 }
 
 void TestIni::replacingKeepsFolderTidy() {

@@ -96,6 +96,10 @@ void TestJson::refuses_data() {
     QTest::newRow("two values") << QByteArray("[1] [2]");
     QTest::newRow("empty file") << QByteArray("");
     QTest::newRow("truncated") << QByteArray("[{\"time\": 1");
+    // The parser alone would stop at the NUL and accept what came before it.
+    QTest::newRow("NUL after a value") << QByteArray("[]\0", 3);
+    QTest::newRow("NUL and garbage after a value") << QByteArray("{\"a\": 1}\0{,,garbage", 17);
+    QTest::newRow("NUL in trailing whitespace") << QByteArray("[1]\n\0\n", 6);
 }
 
 void TestJson::refuses() {

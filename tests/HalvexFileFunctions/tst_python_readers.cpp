@@ -19,6 +19,8 @@
 #include <charconv>
 #include <optional>
 
+Q_DECLARE_METATYPE(IniProfile)
+
 namespace {
 
 // Exact hexadecimal form of a double, as float.fromhex reads it.
@@ -28,8 +30,9 @@ QString hexText(double value) {
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-// Runs a Python snippet with the given arguments and parses what it prints as JSON.
-nlohmann::json runPython(const QString &script, const QStringList &arguments) {
+// Runs a Python snippet with the given arguments and parses what it prints as JSON, keeping the
+// order of object members.
+nlohmann::ordered_json runPython(const QString &script, const QStringList &arguments) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -40,13 +43,13 @@ nlohmann::json runPython(const QString &script, const QStringList &arguments) {
         qWarning().noquote() << process.readAllStandardError();
         return nullptr;
     }
-    return nlohmann::json::parse(process.readAllStandardOutput().toStdString());
+    return nlohmann::ordered_json::parse(process.readAllStandardOutput().toStdString());
 }
 
-nlohmann::json toJson(const IniProfile &profile) {
-    nlohmann::json out = nlohmann::json::object();
+nlohmann::ordered_json toJson(const IniProfile &profile) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (auto section = profile.cbegin(); section != profile.cend(); ++section) {
-        nlohmann::json keys = nlohmann::json::object();
+        nlohmann::ordered_json keys = nlohmann::ordered_json::object();
         for (auto option = section->cbegin(); option != section->cend(); ++option)
             keys[option.key().toStdString()] = option.value().toStdString();
         out[section.key().toStdString()] = keys;
@@ -84,6 +87,8 @@ class TestPythonReaders : public QObject {
     void configparserReadsOurProfiles();
     void configparserAgreesWithOurReader_data();
     void configparserAgreesWithOurReader();
+    void configparserWritesAsWeDo_data();
+    void configparserWritesAsWeDo();
     void jsonModuleAgreesWithOurReader();
 
   private:
@@ -110,46 +115,46 @@ void TestPythonReaders::csvModuleReadsOurTables() {
                          {DataValue(), QString("after empty")},
                          {qint64(7), 1e16}};
     save_to_file(rows, path("t.csv"));
-    const nlohmann::json got = runPython(QStringLiteral(R"py(
+    const nlohmann::ordered_json got = runPython(QStringLiteral(R"py(
 import csv, json, sys
 with open(sys.argv[1], newline='', encoding='utf-8') as f:
     print(json.dumps(list(csv.reader(f))))
 )py"),
-                                         {path("t.csv")});
-    const nlohmann::json expected =
-        nlohmann::json::parse(R"py([["Time (s)", "Temperature (°C)"], ["3e-06", "25.0"],
+                                                 {path("t.csv")});
+    const nlohmann::ordered_json expected =
+        nlohmann::ordered_json::parse(R"py([["Time (s)", "Temperature (°C)"], ["3e-06", "25.0"],
         ["a,b", "say \"hi\""], ["multi\nline", "cr\rhere"], ["", ""], ["", "after empty"], ["7", "1e+16"]])py");
     QCOMPARE(QString::fromStdString(got.dump()), QString::fromStdString(expected.dump()));
 
     // A lone empty field survives as a row of its own.
     save_to_file({{QString("x")}, {QString()}, {QString("y")}}, path("one.csv"));
-    const nlohmann::json single = runPython(QStringLiteral(R"py(
+    const nlohmann::ordered_json single = runPython(QStringLiteral(R"py(
 import csv, json, sys
 with open(sys.argv[1], newline='', encoding='utf-8') as f:
     print(json.dumps(list(csv.reader(f))))
 )py"),
-                                            {path("one.csv")});
+                                                    {path("one.csv")});
     QCOMPARE(QString::fromStdString(single.dump()), QStringLiteral(R"py([["x"],[""],["y"]])py"));
 
     // The numbers read back as the very same doubles.
-    const nlohmann::json numbers = runPython(QStringLiteral(R"py(
+    const nlohmann::ordered_json numbers = runPython(QStringLiteral(R"py(
 import csv, json, sys
 with open(sys.argv[1], newline='', encoding='utf-8') as f:
     rows = list(csv.reader(f))
 print(json.dumps([float(v) == float.fromhex(h) for v, h in zip(rows[1], sys.argv[2:])]))
 )py"),
-                                             {path("t.csv"), hexText(3e-06), hexText(25.0)});
+                                                     {path("t.csv"), hexText(3e-06), hexText(25.0)});
     QCOMPARE(QString::fromStdString(numbers.dump()), QStringLiteral("[true,true]"));
 }
 
 void TestPythonReaders::tabFilesSplitBack() {
     save_to_file({{QString("Time (s)"), QString("Temperature (°C)")}, {0.5, -20.25}, {}}, path("t.txt"));
-    const nlohmann::json got = runPython(QStringLiteral(R"py(
+    const nlohmann::ordered_json got = runPython(QStringLiteral(R"py(
 import json, sys
 with open(sys.argv[1], encoding='utf-8') as f:
     print(json.dumps([line.rstrip('\n').split('\t') for line in f]))
 )py"),
-                                         {path("t.txt")});
+                                                 {path("t.txt")});
     QCOMPARE(QString::fromStdString(got.dump()),
              QStringLiteral(R"py([["Time (s)","Temperature (°C)"],["0.5","-20.25"],[""]])py"));
 }
@@ -163,9 +168,13 @@ void TestPythonReaders::configparserReadsOurProfiles() {
         {"DEFAULT", {{"shared", "yes"}}},
         {"other", {{"shared", "no"}}}};
     write_ini_file("Quorvane", "p", profile);
-    const nlohmann::json got = runPython(READ_INI, {profile_folder("Quorvane") + "/p.ini"});
-    IniProfile expected = profile;
-    expected["Stage"].insert("setpoint", expected["Stage"].take("Setpoint"));
+    const nlohmann::ordered_json got = runPython(READ_INI, {profile_folder("Quorvane") + "/p.ini"});
+    const IniProfile expected{
+        {"DEFAULT", {{"shared", "yes"}}},
+        {"Stage",
+         {{"setpoint", "25.0"}, {"notes", "one\n\ntwo = 2\n[x]"}, {"unit", "°C"}, {"shared", "yes"}}},
+        {" spaced ", {{"url", "http://h/?a=b"}, {"empty", ""}, {"shared", "yes"}}},
+        {"other", {{"shared", "no"}}}};
     QCOMPARE(QString::fromStdString(got.dump()), QString::fromStdString(toJson(expected).dump()));
     QCOMPARE(read_ini_file("Quorvane", "p"), expected);
     qunsetenv("LOCALAPPDATA");
@@ -195,6 +204,66 @@ void TestPythonReaders::configparserAgreesWithOurReader_data() {
     QTest::newRow("self reference") << QByteArray("[s]\na = %(a)s\n");
     QTest::newRow("empty lines only") << QByteArray("\n\n");
     QTest::newRow("blank after section header") << QByteArray("[s]\n\n  a = 1\n  b\n");
+    QTest::newRow("order of sections and keys")
+        << QByteArray("[z]\nb = 1\na = 2\n[DEFAULT]\nd = 0\nc = 9\n[a]\nc = 3\n");
+    QTest::newRow("escaped percent and references")
+        << QByteArray("[DEFAULT]\nkp = 2.5\n[s]\npct = 100%%\ngain = %(kp)s\nnote = %(pct)s of %(KP)s\n");
+}
+
+// configparser given the same sections and keys writes the same text and reads the same raw values.
+void TestPythonReaders::configparserWritesAsWeDo_data() {
+    QTest::addColumn<IniProfile>("profile");
+    // Our sections list the DEFAULT keys they inherit, as our reader gives them.
+    QTest::newRow("order given") << IniProfile{{"zeta", {{"b", "1"}, {"A", "2"}, {"y", "4"}, {"x", "5"}}},
+                                               {"alpha", {{"c", "3"}, {"y", "4"}, {"x", "5"}}},
+                                               {"DEFAULT", {{"y", "4"}, {"x", "5"}}}};
+    QTest::newRow("percent signs") << IniProfile{
+        {"DEFAULT", {{"kp", "2.5"}}},
+        {"pid", {{"pct", "100%%"}, {"gain", "%(kp)s"}, {"note", "%(pct)s of %(KP)s\n%%%%"}, {"kp", "2.5"}}}};
+    QTest::newRow("multi-line and empty values")
+        << IniProfile{{"s", {{"notes", "one\n\ntwo = 2\n[x]"}, {"empty", ""}, {"[a", "1"}}}};
+    QTest::newRow("lone percent") << IniProfile{{"s", {{"a", "50%"}}}};
+    QTest::newRow("percent before a letter") << IniProfile{{"s", {{"a", "%d%%"}}}};
+}
+
+void TestPythonReaders::configparserWritesAsWeDo() {
+    QFETCH(IniProfile, profile);
+    QFile input(path("profile.json"));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(QByteArray::fromStdString(toJson(profile).dump()));
+    input.close();
+    const nlohmann::ordered_json python = runPython(QStringLiteral(R"py(
+import configparser, io, json, sys
+with open(sys.argv[1], encoding='utf-8') as f:
+    data = json.load(f)
+parser = configparser.ConfigParser()
+try:
+    parser.read_dict(data)
+except ValueError as error:
+    print(json.dumps({'error': 'refused'}))
+    sys.exit()
+out = io.StringIO()
+parser.write(out)
+back = configparser.ConfigParser()
+back.read_string(out.getvalue())
+raw = {}
+if back.defaults():
+    raw['DEFAULT'] = {k: back.get('DEFAULT', k, raw=True) for k in back['DEFAULT']}
+for name in back.sections():
+    raw[name] = {k: back.get(name, k, raw=True) for k in back[name]}
+print(json.dumps({'text': out.getvalue(), 'raw': raw}))
+)py"),
+                                                    {path("profile.json")});
+    QVERIFY(!python.is_null());
+    nlohmann::ordered_json ours;
+    try {
+        const QString text = ini_text(profile);
+        ours["text"] = text.toStdString();
+        ours["raw"] = toJson(parse_ini_text(text, "profile", IniValues::Raw));
+    } catch (const InvalidArgumentError &) {
+        ours["error"] = "refused";
+    }
+    QCOMPARE(QString::fromStdString(ours.dump()), QString::fromStdString(python.dump()));
 }
 
 void TestPythonReaders::configparserAgreesWithOurReader() {
@@ -203,7 +272,7 @@ void TestPythonReaders::configparserAgreesWithOurReader() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
-    const nlohmann::json python = runPython(READ_INI, {path("in.ini")});
+    const nlohmann::ordered_json python = runPython(READ_INI, {path("in.ini")});
     QVERIFY(!python.is_null());
     std::string ours;
     try {
@@ -221,14 +290,15 @@ void TestPythonReaders::jsonModuleAgreesWithOurReader() {
         "[\n  {\"time\": 0.0, \"temperature\": 25.0},\n  {\"time\": 60.5, \"temperature\": -20},\n"
         "  {\"note\": \"°C \\u00b0 \\\"q\\\"\", \"a\": 1, \"a\": 2}\n]\n");
     save_text_file(text, path("p.json"));
-    const nlohmann::json python = runPython(QStringLiteral(R"py(
+    const nlohmann::ordered_json python = runPython(QStringLiteral(R"py(
 import json, sys
 with open(sys.argv[1], encoding='utf-8') as f:
     print(json.dumps(json.load(f)))
 )py"),
-                                            {path("p.json")});
+                                                    {path("p.json")});
+    // Our reader keeps members sorted by name.
     QCOMPARE(QString::fromStdString(load_json_file(path("p.json")).dump()),
-             QString::fromStdString(python.dump()));
+             QString::fromStdString(nlohmann::json::parse(python.dump()).dump()));
 }
 
 QTEST_GUILESS_MAIN(TestPythonReaders)

@@ -24,6 +24,8 @@ class TestSetpointProgramFile : public QObject {
     void accepted();
     void refused_data();
     void refused();
+    void badValueIsQuotedBriefly_data();
+    void badValueIsQuotedBriefly();
     void sizeAndPointLimits();
     void failedSaveKeepsOldFile();
     void unreadableFileIsAnOSError();
@@ -148,11 +150,48 @@ void TestSetpointProgramFile::refused_data() {
     QTest::newRow("number overflow") << QByteArray(R"([{"time": 0, "temperature": 1e999}])");
     QTest::newRow("NaN literal") << QByteArray(R"([{"time": 0, "temperature": NaN}])");
     QTest::newRow("Infinity literal") << QByteArray(R"([{"time": 0, "temperature": -Infinity}])");
+    // The parser alone would stop at the NUL and accept what came before it.
+    QTest::newRow("NUL after an empty program") << QByteArray("[]\0", 3);
+    QTest::newRow("NUL and garbage after a program")
+        << QByteArray("[{\"time\": 0, \"temperature\": 25}]\0garbage", 41);
 }
 
 void TestSetpointProgramFile::refused() {
     QFETCH(QByteArray, json);
     QVERIFY_THROWS_EXCEPTION(ValueError, SetpointProgramFile::fromJson(json));
+}
+
+void TestSetpointProgramFile::badValueIsQuotedBriefly_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("message");
+    constexpr int DEPTH = 100000;
+    QTest::newRow("nested 100000 deep")
+        << QByteArray(DEPTH, '[') + QByteArray(DEPTH, ']') << "(array): " + QString(64, '[') + "...";
+    QTest::newRow("long string") << "\"" + QByteArray(1 << 20, 'x') + "\""
+                                 << "(string): \"" + QString(63, 'x') + "...";
+    QTest::newRow("wide object") << "{\"a\": [1, true, null], \"b\": \"" + QByteArray(100, 'y') + "\"}"
+                                 << R"((object): {"a":[1,true,null],"b":")" + QString(40, 'y') + "...";
+    QTest::newRow("multi-byte characters are not split")
+        << QByteArray("\"") + QByteArray("\xC2\xB0").repeated(40) + "\""
+        << "(string): \"" + QString(31, QChar(0xB0)) + "...";
+    QTest::newRow("short value whole") << QByteArray("[1, 2]") << "(array): [1,2]";
+}
+
+void TestSetpointProgramFile::badValueIsQuotedBriefly() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"temperature": 25, "time": )" + value + "}]");
+    file.close();
+    try {
+        SetpointProgramFile::load(path);
+        QFAIL("accepted");
+    } catch (const ValueError &error) {
+        QCOMPARE(error.message(), "The setpoint's \"time\" is not a number " + message);
+    }
 }
 
 void TestSetpointProgramFile::sizeAndPointLimits() {

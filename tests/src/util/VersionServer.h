@@ -12,6 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 #include <utility>
 
@@ -46,6 +49,21 @@ class VersionServer : public QObject {
         m_routes[path] = QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " Status\r\n" + headers +
                          "Content-Length: " + QByteArray::number(body.size()) +
                          "\r\nConnection: close\r\n\r\n" + body;
+        m_endings.remove(path);
+    }
+
+    // How a cut-off answer ends after its last byte.
+    enum class Ending {
+        Close,  // TLS close_notify, then the TCP close: an orderly end
+        Drop,   // the TCP close alone, as when the server goes away
+        Reset,  // a TCP reset, a moment later
+    };
+
+    // A success whose head announces `declaredLength` bytes but whose body is `sent` alone.
+    void answerCut(const QByteArray &path, const QByteArray &sent, qsizetype declaredLength, Ending ending) {
+        m_routes[path] = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") +
+                         QByteArray::number(declaredLength) + "\r\n\r\n" + sent;
+        m_endings[path] = ending;
     }
 
     int connections = 0;
@@ -71,11 +89,37 @@ class VersionServer : public QObject {
         requested << path;
         if (m_routes.contains(path))
             socket->write(m_routes[path]);
+        if (m_endings.contains(path))
+            end(socket, m_endings[path]);
+    }
+
+    void end(QTcpSocket *socket, Ending ending) {
+        socket->flush();
+        switch (ending) {
+            case Ending::Close:
+                socket->disconnectFromHost();
+                break;
+            case Ending::Drop:
+                // Past the TLS layer, so no close_notify is sent.
+                QTimer::singleShot(100, socket,
+                                   [socket] { ::shutdown(int(socket->socketDescriptor()), SHUT_RDWR); });
+                break;
+            case Ending::Reset:
+                // Late enough for the head and the body's start to reach the client first.
+                QTimer::singleShot(100, socket, [socket] {
+                    const linger immediately{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+                                 sizeof immediately);
+                    socket->abort();
+                });
+                break;
+        }
     }
 
     QTcpServer *m_server;
     QHash<QByteArray, QByteArray> m_routes;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QByteArray, Ending> m_endings;
 };
 
 // A certificate for 127.0.0.1 made now by openssl, and its key; both null when that failed.

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+Q_DECLARE_METATYPE(VersionServer::Ending)
+
 namespace {
 
 struct Outcome {
@@ -80,6 +82,8 @@ class TestUrlHandler : public QObject {
     void downloads();
     void refusedAnswers_data();
     void refusedAnswers();
+    void cutOffAnswersFail_data();
+    void cutOffAnswersFail();
     void untrustedCertificateFails();
     void httpIsNeverFetched();
     void silentServerTimesOut_data();
@@ -246,6 +250,31 @@ void TestUrlHandler::refusedAnswers() {
     QVERIFY2(causeOf(outcome.error).startsWith(cause), qPrintable(causeOf(outcome.error)));
     // A redirect's target is never fetched.
     QCOMPARE(m_server->requested, QList<QByteArray>{"/refused.txt"});
+}
+
+void TestUrlHandler::cutOffAnswersFail_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<VersionServer::Ending>("ending");
+    // The file holds "1.10.0". Its start alone reads as a version: 1.1 would be offered, and
+    // 1 would hide the update.
+    QTest::newRow("closed in order after 1.1") << QByteArray("1.1") << VersionServer::Ending::Close;
+    QTest::newRow("dropped after 1.1") << QByteArray("1.1") << VersionServer::Ending::Drop;
+    QTest::newRow("reset after 1.1") << QByteArray("1.1") << VersionServer::Ending::Reset;
+    QTest::newRow("closed in order after 1") << QByteArray("1") << VersionServer::Ending::Close;
+}
+
+void TestUrlHandler::cutOffAnswersFail() {
+    QFETCH(QByteArray, sent);
+    QFETCH(VersionServer::Ending, ending);
+    const QByteArray path = "/cut-" + QByteArray(QTest::currentDataTag()).replace(' ', '-') + ".txt";
+    m_server->answerCut(path, sent, qsizetype(strlen("1.10.0")), ending);
+
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("ConnectionError: "));
+    const Outcome outcome = fetch(m_server->url(QString::fromLatin1(path)));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error.kind(), QStringLiteral("UpdateError"));
+    QVERIFY2(causeOf(outcome.error).startsWith("ConnectionError"), qPrintable(causeOf(outcome.error)));
+    QVERIFY(outcome.data.isEmpty());
 }
 
 void TestUrlHandler::untrustedCertificateFails() {
