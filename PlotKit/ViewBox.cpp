@@ -52,8 +52,9 @@ ViewBox::ViewBox(QGraphicsItem *parent, bool enableMenu)
     setData(0, QStringLiteral("passClicks"));
     m_layer = new CurveLayer(this, this);
     m_frame = new FrameItem(this);
-    m_mouse = std::make_unique<PanZoomController>(*this, this);
-    m_menu = std::make_unique<ViewBoxMenu>(*this);
+    ViewHost &host = *this;
+    m_mouse = std::make_unique<PanZoomController>(host, this);
+    m_menu = std::make_unique<ViewBoxMenu>(host);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(COALESCE_MS);
     connect(&m_updateTimer, &QTimer::timeout, this, &ViewBox::flushPendingUpdates);
