@@ -27,7 +27,7 @@ class ViewItem;
 
 // The data area. It composes the pieces that do the work: the transform (range and mapping), the
 // automatic ranger, the mouse controller and the menu, plus one layer that draws all its curves.
-// Items reach it through ViewHost.
+// Its items, the mouse controller and the menu reach it through ViewHost.
 class ViewBox : public QGraphicsWidget, private ViewHost {
     Q_OBJECT
   public:
