@@ -4,6 +4,7 @@
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 60)
 # make package builds the Debian package quorvane_<version>_amd64.deb in the build folder
 # make translations  collects the user-visible texts into translations/quorvane_en.ts (lupdate)
+# make format  formats the code; make format-check only checks it (as CI does)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -11,15 +12,14 @@ CMAKE_FLAGS ?=
 # A compiler cache, where the machine has one, makes a rebuild after a small change quick.
 CCACHE ?= $(shell command -v ccache 2>/dev/null)
 LAUNCHER = $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
-LUPDATE ?= $(firstword $(wildcard /usr/lib/qt6/bin/lupdate) $(shell command -v lupdate 2>/dev/null) lupdate)
-# Every folder of user-visible texts; the tests, tools and benchmarks hold none.
-TRANSLATED_SOURCES = $(wildcard main.cpp src HalvexWidgets HalvexPlotWidgets HalvexDeviceFinder HalvexFileFunctions HalvexFilePathChecker PlotKit)
+# The formatter's output changes between its major versions; this one is Debian 12's (setup.sh).
+CLANG_FORMAT ?= clang-format-14
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_identity_reply fuzz_stage_reply fuzz_version
 
-.PHONY: all setup configure build run test bench clean format fuzz translations package
+.PHONY: all setup configure build run test bench clean format format-check fuzz translations package
 
 all: build
 
@@ -41,8 +41,15 @@ test: build
 package: build
 	@cmake --build $(BUILD_DIR) --target package
 
+# Runs every benchmark, then fails if any of them failed or none was built.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@failed=""; found=0; \
+	for b in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; found=1; \
+	  echo "== $$b"; "$$b" || failed="$$failed $${b##*/}"; \
+	done; \
+	if [ $$found = 0 ]; then echo "No benchmarks in $(BUILD_DIR)/bench (QUORVANE_BUILD_BENCH=OFF?)" >&2; exit 1; fi; \
+	if [ -n "$$failed" ]; then echo "Failed benchmarks:$$failed" >&2; exit 1; fi
 
 # Seeds stay as committed; what a run finds goes to its own corpus in the fuzz tree.
 fuzz: setup
@@ -57,11 +64,14 @@ fuzz: setup
 	    $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name; \
 	done
 translations:
-	@mkdir -p translations
-	$(LUPDATE) -silent -no-obsolete -locations relative -extensions cpp,h -source-language en -target-language en $(TRANSLATED_SOURCES) -ts translations/quorvane_en.ts
+	@./scripts/translations.sh
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i
+
+format-check: setup
+	@$(CLANG_FORMAT) --version | grep -q ' version 14\.' || { echo "$(CLANG_FORMAT) is not clang-format 14" >&2; exit 1; }
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD_DIR)

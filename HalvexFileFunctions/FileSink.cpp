@@ -1,7 +1,7 @@
 #include "HalvexFileFunctions/FileSink.h"
 
 #include "Foundation/ErrorKinds.h"
-#include "HalvexFileFunctions/file_output.h"
+#include "HalvexFileFunctions/os_error.h"
 
 #include <QFile>
 #include <QSaveFile>

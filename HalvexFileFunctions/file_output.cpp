@@ -30,10 +30,6 @@ qsizetype firstUnencodable(const QString &text) {
 
 }  // namespace
 
-QString os_error_message(const QString &reason, const QString &path) {
-    return QStringLiteral("%1: '%2'").arg(reason, path);
-}
-
 QByteArray encode_file_text(const QString &text) {
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     QByteArray bytes = encoder.encode(text);

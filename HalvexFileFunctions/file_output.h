@@ -24,6 +24,3 @@ void save_text_file(const QString &text, const QString &file_path);
 // Appends `bytes`, creating the file when needed. A failure part-way cuts the file back to its old
 // length (or removes a file it created) and raises OSError.
 void append_bytes_to_file(const QByteArray &bytes, const QString &file_path);
-
-// The OSError message for `path`: "<reason>: '<path>'".
-QString os_error_message(const QString &reason, const QString &path);

@@ -2,6 +2,7 @@
 
 #include "Foundation/ErrorKinds.h"
 #include "HalvexFileFunctions/file_output.h"
+#include "HalvexFileFunctions/os_error.h"
 #include "HalvexFilePathChecker/path_checker.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,10 @@
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("HalvexFileFunctions", text);
-}
+// The library's texts share one translation context, in a form lupdate reads.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(HalvexFileFunctions)
+};
 
 QString profilePath(const QString &software, const QString &file_name) {
     check_profile_name(file_name);
@@ -110,8 +112,8 @@ QString get_profile_name(QWidget *parent, const QString &software) {
         characters << QString(QChar(c));
     bool accepted = false;
     const QString name = QInputDialog::getText(
-        parent, tr("Set Profile Name"),
-        tr("Settings profile name (cannot contain %1):").arg(characters.join(QLatin1Char(' '))),
+        parent, Text::tr("Set Profile Name"),
+        Text::tr("Settings profile name (cannot contain %1):").arg(characters.join(QLatin1Char(' '))),
         QLineEdit::Normal, QString(), &accepted);
     if (!accepted)
         return {};
@@ -127,10 +129,11 @@ QString get_profile_name(QWidget *parent, const QString &software) {
         throw OSError(error.message());
     }
     if (QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".ini"))) {
-        const auto answer = QMessageBox::question(parent, tr("Overwrite Profile?"),
-                                                  tr("Settings profile with this name already exist, do you "
-                                                     "want to overwrite the existing profile?"),
-                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const auto answer =
+            QMessageBox::question(parent, Text::tr("Overwrite Profile?"),
+                                  Text::tr("Settings profile with this name already exist, do you "
+                                           "want to overwrite the existing profile?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return {};
     }
@@ -140,8 +143,8 @@ QString get_profile_name(QWidget *parent, const QString &software) {
 bool delete_ini_file(QWidget *parent, const QString &software, const QString &file_name) {
     const QString path = profilePath(software, file_name);
     const auto answer =
-        QMessageBox::question(parent, tr("Delete Profile?"),
-                              tr("Are you sure you want to delete the settings profile: ") + file_name,
+        QMessageBox::question(parent, Text::tr("Delete Profile?"),
+                              Text::tr("Are you sure you want to delete the settings profile: ") + file_name,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;

@@ -1,7 +1,7 @@
 #include "HalvexFileFunctions/json_files.h"
 
 #include "Foundation/ErrorKinds.h"
-#include "HalvexFileFunctions/file_output.h"
+#include "HalvexFileFunctions/os_error.h"
 #include "HalvexFilePathChecker/path_checker.h"
 
 #include <QFile>

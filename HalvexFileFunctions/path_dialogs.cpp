@@ -9,20 +9,21 @@
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("HalvexFileFunctions", text);
-}
+// The library's texts share one translation context, in a form lupdate reads.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(HalvexFileFunctions)
+};
 
 }  // namespace
 
 QString directory_from_dialog(QWidget *parent, const QString &init_directory) {
-    return QFileDialog::getExistingDirectory(parent, tr("Select Directory"), init_directory);
+    return QFileDialog::getExistingDirectory(parent, Text::tr("Select Directory"), init_directory);
 }
 
 QMap<QString, QString> path_from_dialog(QWidget *parent, const QString &init_directory) {
     const QString start = init_directory.isEmpty() ? QDir::homePath() : init_directory;
-    const QString chosen =
-        QFileDialog::getSaveFileName(parent, tr("Save Data"), start, tr("CSV (Comma delimited) (*.csv)"));
+    const QString chosen = QFileDialog::getSaveFileName(parent, Text::tr("Save Data"), start,
+                                                        Text::tr("CSV (Comma delimited) (*.csv)"));
     if (chosen.isEmpty())
         return {};
     const QFileInfo info(chosen);

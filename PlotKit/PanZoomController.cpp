@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/DataRange.h"
+#include "PlotKit/ViewHost.h"
+#include "PlotKit/ViewTransform.h"
 
 namespace PlotKit {
 
-PanZoomController::PanZoomController(ViewBox &box) : m_box(box), m_rubberBand(new QGraphicsRectItem(&box)) {
+PanZoomController::PanZoomController(ViewHost &host, QGraphicsItem *area)
+    : m_host(host), m_rubberBand(new QGraphicsRectItem(area)) {
     m_rubberBand->setPen(QPen(QColor(255, 255, 100), 0));
     m_rubberBand->setBrush(QColor(255, 255, 0, 60));
     m_rubberBand->setZValue(1e9);
@@ -22,9 +25,9 @@ PanZoomController::PanZoomController(ViewBox &box) : m_box(box), m_rubberBand(ne
 
 void PanZoomController::_stopAutoRange() {
     if (m_mouseX)
-        m_box.disableAutoRange(ViewBox::XAxis);
+        m_host.setAxisAutoRange(Qt::Horizontal, false);
     if (m_mouseY)
-        m_box.disableAutoRange(ViewBox::YAxis);
+        m_host.setAxisAutoRange(Qt::Vertical, false);
 }
 
 bool PanZoomController::press(QGraphicsSceneMouseEvent *event) {
@@ -49,13 +52,14 @@ void PanZoomController::move(QGraphicsSceneMouseEvent *event) {
     }
     const QPointF delta = p - m_lastPixel;
     m_lastPixel = p;
-    const QPointF unit = m_box.viewPixelSize();
+    const ViewTransform &transform = m_host.viewTransform();
+    const QPointF unit = transform.viewPixelSize();
     const bool pan = m_dragButton == Qt::MiddleButton || (m_dragButton == Qt::LeftButton && !m_rectMode);
     if (pan) {
         const double dx = m_mouseX ? -delta.x() * unit.x() : 0.0;
-        const double dy = m_mouseY ? (m_box.yInverted() ? -delta.y() : delta.y()) * unit.y() : 0.0;
+        const double dy = m_mouseY ? (transform.yInverted() ? -delta.y() : delta.y()) * unit.y() : 0.0;
         _stopAutoRange();
-        m_box.translateBy(dx, dy);
+        m_host.translateBy(dx, dy);
     } else if (m_dragButton == Qt::LeftButton) {
         m_rubberBand->setRect(QRectF(m_pressPixel, p).normalized());
         m_rubberBand->show();
@@ -64,7 +68,7 @@ void PanZoomController::move(QGraphicsSceneMouseEvent *event) {
         const double sx = m_mouseX ? std::exp(-delta.x() * 0.01) : 1.0;
         const double sy = m_mouseY ? std::exp(delta.y() * 0.01) : 1.0;
         _stopAutoRange();
-        m_box.scaleBy(sx, sy, m_box.mapPixelToView(m_pressPixel));
+        m_host.scaleBy(sx, sy, transform.mapPixelToView(m_pressPixel));
     }
 }
 
@@ -79,9 +83,10 @@ bool PanZoomController::release(QGraphicsSceneMouseEvent *event) {
         m_rubberBand->hide();
         const QRectF px = m_rubberBand->rect();
         if (px.width() > 1 && px.height() > 1) {
-            const QPointF a = m_box.mapPixelToView(px.topLeft());
-            const QPointF c = m_box.mapPixelToView(px.bottomRight());
-            ViewRange r = m_box.viewRange();
+            const ViewTransform &transform = m_host.viewTransform();
+            const QPointF a = transform.mapPixelToView(px.topLeft());
+            const QPointF c = transform.mapPixelToView(px.bottomRight());
+            ViewRange r = transform.range();
             if (m_mouseX) {
                 r.xMin = std::min(a.x(), c.x());
                 r.xMax = std::max(a.x(), c.x());
@@ -91,7 +96,7 @@ bool PanZoomController::release(QGraphicsSceneMouseEvent *event) {
                 r.yMax = std::max(a.y(), c.y());
             }
             _stopAutoRange();
-            m_box.setRange(r, 0.0, false);
+            m_host.showRange(r);
         }
     }
     return b == Qt::RightButton && !dragged;
@@ -102,7 +107,8 @@ bool PanZoomController::wheel(QGraphicsSceneWheelEvent *event) {
         return false;
     const double s = std::pow(1.0015, -event->delta());
     _stopAutoRange();
-    m_box.scaleBy(m_mouseX ? s : 1.0, m_mouseY ? s : 1.0, m_box.mapPixelToView(event->pos()));
+    m_host.scaleBy(m_mouseX ? s : 1.0, m_mouseY ? s : 1.0,
+                   m_host.viewTransform().mapPixelToView(event->pos()));
     return true;
 }
 

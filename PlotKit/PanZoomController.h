@@ -4,20 +4,23 @@
 #include <QPointF>
 #include <Qt>
 
+class QGraphicsItem;
 class QGraphicsRectItem;
 class QGraphicsSceneMouseEvent;
 class QGraphicsSceneWheelEvent;
 
 namespace PlotKit {
 
-class ViewBox;
+class ViewHost;
 
 // The mouse on a view box: left drag pans (or draws a zoom rectangle in rectangle mode), middle drag
 // pans, right drag zooms about the press point, the wheel zooms about the pointer. Any of these turns
 // automatic ranging off for the axes it moves. A right click without a drag asks for the menu.
 class PanZoomController {
   public:
-    explicit PanZoomController(ViewBox &box);
+    // `area` is the box's own item, whose local pixels the events carry; the zoom rectangle is drawn
+    // on it.
+    PanZoomController(ViewHost &host, QGraphicsItem *area);
 
     void setMouseEnabled(bool x, bool y) {
         m_mouseX = x;
@@ -38,7 +41,7 @@ class PanZoomController {
   private:
     void _stopAutoRange();
 
-    ViewBox &m_box;
+    ViewHost &m_host;
     QGraphicsRectItem *m_rubberBand;
     bool m_mouseX = true;
     bool m_mouseY = true;

@@ -52,8 +52,9 @@ ViewBox::ViewBox(QGraphicsItem *parent, bool enableMenu)
     setData(0, QStringLiteral("passClicks"));
     m_layer = new CurveLayer(this, this);
     m_frame = new FrameItem(this);
-    m_mouse = std::make_unique<PanZoomController>(*this);
-    m_menu = std::make_unique<ViewBoxMenu>(*this);
+    ViewHost &host = *this;
+    m_mouse = std::make_unique<PanZoomController>(host, this);
+    m_menu = std::make_unique<ViewBoxMenu>(host);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(COALESCE_MS);
     connect(&m_updateTimer, &QTimer::timeout, this, &ViewBox::flushPendingUpdates);
@@ -476,6 +477,14 @@ void ViewBox::setMouseMode(MouseMode mode) {
     m_mouseMode = mode;
     m_mouse->setRectangleMode(mode == RectMode);
     m_menu->showMouseMode(mode == RectMode);
+}
+
+bool ViewBox::axisAutoRange(Qt::Orientation axis) const {
+    return isAutoRangeEnabled(axis == Qt::Horizontal ? XAxis : YAxis);
+}
+
+void ViewBox::setAxisAutoRange(Qt::Orientation axis, bool enable) {
+    enableAutoRange(axis == Qt::Horizontal ? XAxis : YAxis, enable);
 }
 
 QMenu *ViewBox::menu() const {

@@ -27,7 +27,7 @@ class ViewItem;
 
 // The data area. It composes the pieces that do the work: the transform (range and mapping), the
 // automatic ranger, the mouse controller and the menu, plus one layer that draws all its curves.
-// Items reach it through ViewHost.
+// Its items, the mouse controller and the menu reach it through ViewHost.
 class ViewBox : public QGraphicsWidget, private ViewHost {
     Q_OBJECT
   public:
@@ -54,8 +54,8 @@ class ViewBox : public QGraphicsWidget, private ViewHost {
     // The union of the data bounds of the items that count for automatic ranging.
     DataRange childrenBounds() const;
 
-    void translateBy(double dx, double dy);
-    void scaleBy(double sx, double sy, QPointF centre);
+    void translateBy(double dx, double dy) override;
+    void scaleBy(double sx, double sy, QPointF centre) override;
 
     void setAspectLocked(bool locked, double ratio = 1.0);
     bool isAspectLocked() const { return m_transform.aspectLocked(); }
@@ -147,6 +147,11 @@ class ViewBox : public QGraphicsWidget, private ViewHost {
     void visitCurves(const std::function<void(PlotCurveItem *)> &visit) const override;
     bool hasCurves() const override { return !m_curves.empty(); }
     quint64 curveEpoch() const override { return m_curveEpoch; }
+    void showRange(const ViewRange &range) override { setRange(range, 0.0, false); }
+    void viewAll() override { autoRange(); }
+    bool axisAutoRange(Qt::Orientation axis) const override;
+    void setAxisAutoRange(Qt::Orientation axis, bool enable) override;
+    void setRectangleMouseMode(bool rectangle) override { setMouseMode(rectangle ? RectMode : PanMode); }
 
     void _applyRange(const ViewRange &range);
     void _reapplyRange();

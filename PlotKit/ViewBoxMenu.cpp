@@ -3,34 +3,35 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include "PlotKit/ViewBox.h"
+#include "PlotKit/ViewHost.h"
 
 namespace PlotKit {
 
-ViewBoxMenu::ViewBoxMenu(ViewBox &box) : m_box(box), m_menu(std::make_unique<QMenu>()) {
-    m_menu->setTitle(ViewBox::tr("View Box options"));
-    QAction *all = m_menu->addAction(ViewBox::tr("View All"));
-    QObject::connect(all, &QAction::triggered, &box, [&box] { box.autoRange(); });
-    m_autoXAction = m_menu->addAction(ViewBox::tr("Auto-range X"));
+ViewBoxMenu::ViewBoxMenu(ViewHost &host) : m_host(host), m_menu(std::make_unique<QMenu>()) {
+    m_menu->setTitle(tr("View Box options"));
+    QAction *all = m_menu->addAction(tr("View All"));
+    QObject::connect(all, &QAction::triggered, m_menu.get(), [&host] { host.viewAll(); });
+    m_autoXAction = m_menu->addAction(tr("Auto-range X"));
     m_autoXAction->setCheckable(true);
-    QObject::connect(m_autoXAction, &QAction::toggled, &box,
-                     [&box](bool on) { box.enableAutoRange(ViewBox::XAxis, on); });
-    m_autoYAction = m_menu->addAction(ViewBox::tr("Auto-range Y"));
+    QObject::connect(m_autoXAction, &QAction::toggled, m_menu.get(),
+                     [&host](bool on) { host.setAxisAutoRange(Qt::Horizontal, on); });
+    m_autoYAction = m_menu->addAction(tr("Auto-range Y"));
     m_autoYAction->setCheckable(true);
-    QObject::connect(m_autoYAction, &QAction::toggled, &box,
-                     [&box](bool on) { box.enableAutoRange(ViewBox::YAxis, on); });
-    QMenu *mode = m_menu->addMenu(ViewBox::tr("Mouse Mode"));
+    QObject::connect(m_autoYAction, &QAction::toggled, m_menu.get(),
+                     [&host](bool on) { host.setAxisAutoRange(Qt::Vertical, on); });
+    QMenu *mode = m_menu->addMenu(tr("Mouse Mode"));
     auto *group = new QActionGroup(mode);
-    m_panAction = mode->addAction(ViewBox::tr("Pan"));
-    m_rectAction = mode->addAction(ViewBox::tr("Zoom to rectangle"));
+    m_panAction = mode->addAction(tr("Pan"));
+    m_rectAction = mode->addAction(tr("Zoom to rectangle"));
     for (QAction *a : {m_panAction, m_rectAction}) {
         a->setCheckable(true);
         group->addAction(a);
     }
     m_panAction->setChecked(true);
-    QObject::connect(m_panAction, &QAction::triggered, &box, [&box] { box.setMouseMode(ViewBox::PanMode); });
-    QObject::connect(m_rectAction, &QAction::triggered, &box,
-                     [&box] { box.setMouseMode(ViewBox::RectMode); });
+    QObject::connect(m_panAction, &QAction::triggered, m_menu.get(),
+                     [&host] { host.setRectangleMouseMode(false); });
+    QObject::connect(m_rectAction, &QAction::triggered, m_menu.get(),
+                     [&host] { host.setRectangleMouseMode(true); });
 }
 
 ViewBoxMenu::~ViewBoxMenu() = default;
@@ -41,8 +42,8 @@ void ViewBoxMenu::showMouseMode(bool rectangle) {
 
 void ViewBoxMenu::popup(QPoint screenPos) {
     const QSignalBlocker bx(m_autoXAction), by(m_autoYAction);
-    m_autoXAction->setChecked(m_box.isAutoRangeEnabled(ViewBox::XAxis));
-    m_autoYAction->setChecked(m_box.isAutoRangeEnabled(ViewBox::YAxis));
+    m_autoXAction->setChecked(m_host.axisAutoRange(Qt::Horizontal));
+    m_autoYAction->setChecked(m_host.axisAutoRange(Qt::Vertical));
     m_menu->popup(screenPos);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPoint>
 #include <memory>
 
@@ -8,12 +9,14 @@ class QMenu;
 
 namespace PlotKit {
 
-class ViewBox;
+class ViewHost;
 
 // The view box's own right-click menu: view all, automatic ranging per axis, mouse mode.
 class ViewBoxMenu {
+    Q_DECLARE_TR_FUNCTIONS(PlotKit::ViewBoxMenu)
+
   public:
-    explicit ViewBoxMenu(ViewBox &box);
+    explicit ViewBoxMenu(ViewHost &host);
     ~ViewBoxMenu();
 
     QMenu *menu() const { return m_menu.get(); }
@@ -22,7 +25,7 @@ class ViewBoxMenu {
     void showMouseMode(bool rectangle);
 
   private:
-    ViewBox &m_box;
+    ViewHost &m_host;
     std::unique_ptr<QMenu> m_menu;
     QAction *m_autoXAction = nullptr;
     QAction *m_autoYAction = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <Qt>
 #include <QtGlobal>
 #include <functional>
 
@@ -12,9 +13,10 @@ class PlotCurveItem;
 class ViewBox;
 class ViewItem;
 class ViewTransform;
+struct ViewRange;
 
-// What an item, and the curve layer, may ask of the view box it lives in. Items reach their box only
-// through this, so the box's own interface stays for callers.
+// What an item, the curve layer, the mouse controller and the menu may ask of the view box they live
+// in. They reach their box only through this, so the box's own interface stays for callers.
 class ViewHost {
   public:
     virtual const ViewTransform &viewTransform() const = 0;
@@ -34,6 +36,17 @@ class ViewHost {
     virtual bool hasCurves() const = 0;
     virtual bool curveDecimation() const = 0;
     virtual quint64 curveEpoch() const = 0;
+
+    // For the mouse controller and the menu: what the user does to the view.
+    virtual void translateBy(double dx, double dy) = 0;
+    virtual void scaleBy(double sx, double sy, QPointF centre) = 0;
+    // Shows exactly `range` and leaves automatic ranging as it is.
+    virtual void showRange(const ViewRange &range) = 0;
+    // Fits the view to the data once.
+    virtual void viewAll() = 0;
+    virtual bool axisAutoRange(Qt::Orientation axis) const = 0;
+    virtual void setAxisAutoRange(Qt::Orientation axis, bool enable) = 0;
+    virtual void setRectangleMouseMode(bool rectangle) = 0;
 
   protected:
     ~ViewHost() = default;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on a Debian 12 machine: the Debian
-# packages (with sudo when not root) and the pinned icon-font packages from npm.
+# packages (with sudo when not root) and the pinned icon-font packages from npm. clang-format is
+# pinned to version 14, the one whose output the committed code matches (make format-check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config
+packages=(build-essential cmake ninja-build pkg-config git
           qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-gtk-platformtheme
           libboost-stacktrace-dev libgl-dev fonts-open-sans nodejs npm
-          nlohmann-json3-dev python3 clang-format clang libclang-rt-14-dev qt6-l10n-tools openssl
+          nlohmann-json3-dev python3 clang-format-14 clang libclang-rt-14-dev qt6-l10n-tools openssl
           zlib1g-dev
           dpkg-dev librsvg2-bin desktop-file-utils appstream lintian)
 

@@ -9,7 +9,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+19"/>
         <source>Application for controlling the Halvex Peltier Stage.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -41,6 +41,14 @@ For full copyright information, see the software license.</source>
     </message>
 </context>
 <context>
+    <name>CentralWidget</name>
+    <message>
+        <location filename="../src/views/CentralWidget.cpp" line="+97"/>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ColourSpinBox</name>
     <message>
         <location filename="../HalvexWidgets/ColourSpinBox.cpp" line="+33"/>
@@ -67,13 +75,106 @@ For full copyright information, see the software license.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+18"/>
+        <location line="+22"/>
         <source>Connect to the selected device.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Disconnect from the selected device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionToolBarPresenter</name>
+    <message>
+        <location filename="../src/presenters/ConnectionToolBarPresenter.cpp" line="+45"/>
+        <source>Searching for devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Disconnecting from device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>No device selected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Connecting to device at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ControlPresenter</name>
+    <message>
+        <location filename="../src/presenters/ControlPresenter.cpp" line="+449"/>
+        <source>Communication error with device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Connection to device lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>No setpoints to run.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>No setpoints to save.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Error saving setpoints to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Setpoints saved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Error loading setpoints from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Setpoints loaded from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+92"/>
+        <source>Error saving data to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-89"/>
+        <location line="+91"/>
+        <source>Data saved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-49"/>
+        <source>Saving data to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Saving data to %1 cancelled.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -88,7 +189,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>DualInputDialog</name>
     <message>
-        <location filename="../HalvexWidgets/DualInputDialog.cpp" line="+32"/>
+        <location filename="../HalvexWidgets/DualInputDialog.cpp" line="+35"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
@@ -96,18 +197,66 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ErrorDialog</name>
     <message>
-        <location filename="../HalvexWidgets/ErrorDialog.cpp" line="+8"/>
+        <location filename="../HalvexWidgets/ErrorDialog.cpp" line="+10"/>
         <source> Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source> has encountered an unexpected error.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
         <source>It has been logged in </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HalvexFileFunctions</name>
+    <message>
+        <location filename="../HalvexFileFunctions/ini_profiles.cpp" line="+115"/>
+        <source>Set Profile Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Settings profile name (cannot contain %1):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Overwrite Profile?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Settings profile with this name already exist, do you want to overwrite the existing profile?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Delete Profile?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Are you sure you want to delete the settings profile: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../HalvexFileFunctions/path_dialogs.cpp" line="+20"/>
+        <source>Select Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Save Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CSV (Comma delimited) (*.csv)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -121,6 +270,29 @@ For full copyright information, see the software license.</source>
     <message>
         <location line="+33"/>
         <source>No such file or directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="../src/MainWindow.cpp" line="+126"/>
+        <source>Device search failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+167"/>
+        <source>Communication Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Close?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Device is still enabled, close anyway?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -273,7 +445,7 @@ For full copyright information, see the software license.</source>
     </message>
 </context>
 <context>
-    <name>PlotItem</name>
+    <name>PlotKit::PlotItem</name>
     <message>
         <location filename="../PlotKit/PlotItem.cpp" line="+35"/>
         <source>Plot Options</source>
@@ -286,9 +458,80 @@ For full copyright information, see the software license.</source>
     </message>
 </context>
 <context>
+    <name>PlotKit::ViewBoxMenu</name>
+    <message>
+        <location filename="../PlotKit/ViewBoxMenu.cpp" line="+11"/>
+        <source>View Box options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>View All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Auto-range X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Auto-range Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Mouse Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom to rectangle</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PortOpenFailure</name>
+    <message>
+        <location filename="../HalvexDeviceFinder/port_opening.cpp" line="+68"/>
+        <source>No access to the serial port %1. Install the %2 package, which gives the logged-in user access to the stage, or join the dialout group and log in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The serial port %1 is in use by %2 (process %3). Close that program and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The serial port %1 is in use by another program. Close that program and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The stage at %1 is gone: it was unplugged. Plug it in and search again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Could not open port %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>an unnamed program</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
-        <location filename="../src/Startup.cpp" line="+96"/>
+        <location filename="../src/Startup.cpp" line="+253"/>
         <source>Loaded %v of %m modules</source>
         <translation type="unfinished"></translation>
     </message>
@@ -299,9 +542,52 @@ For full copyright information, see the software license.</source>
     </message>
 </context>
 <context>
+    <name>RecordingJournalPresenter</name>
+    <message>
+        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+135"/>
+        <source>Recording is not being backed up: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+128"/>
+        <source>Recover recording?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A recording from %1 (%2 readings) was not saved. Recover it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Recover</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Discard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>The unsaved recording was kept: it cannot replace the plot while data are being saved or a program runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>The recording could not be recovered from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Recovered %1 readings from %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SaveProgressDialog</name>
     <message>
-        <location filename="../HalvexWidgets/SaveProgressDialog.cpp" line="+8"/>
+        <location filename="../HalvexWidgets/SaveProgressDialog.cpp" line="+10"/>
         <source>Saving Data</source>
         <translation type="unfinished"></translation>
     </message>
@@ -309,12 +595,12 @@ For full copyright information, see the software license.</source>
 <context>
     <name>StatusBar</name>
     <message>
-        <location filename="../src/views/StatusBarView.cpp" line="+53"/>
+        <location filename="../src/views/StatusBarView.cpp" line="+62"/>
         <source>Fault</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+9"/>
         <source>Checking for software updates...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -335,40 +621,209 @@ For full copyright information, see the software license.</source>
     </message>
 </context>
 <context>
-    <name>ViewBox</name>
+    <name>TemperatureConsoleView</name>
     <message>
-        <location filename="../PlotKit/ViewBox.cpp" line="+642"/>
-        <source>View Box options</source>
+        <location filename="../src/views/TemperatureConsoleView.cpp" line="+74"/>
+        <source>Setpoint:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Margin:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Ramp Time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>RPM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Set the temperature setpoint.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>View All</source>
+        <source>Set the threshold for the temperature setpoint to be considered reached.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>Auto-range X</source>
+        <source>Set the PWM ramp time in milliseconds for the peltier to reach full power when it changes direction.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Auto-range Y</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Mouse Mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Pan</source>
+        <source>Enable temperature control.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Zoom to rectangle</source>
+        <location line="+64"/>
+        <source>Show fan view.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-63"/>
+        <location line="+68"/>
+        <source>Show graph view.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-32"/>
+        <source>Stop temperature control.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Start temperature control.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Hide fan view.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Hide graph view.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TemperatureGraphView</name>
+    <message>
+        <location filename="../src/views/TemperatureGraphView.cpp" line="+44"/>
+        <source>Clear Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Do you want to clear the data?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Clear Setpoints</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Do you want to clear all setpoints?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TemperaturePlotToolbar</name>
+    <message>
+        <location filename="../src/views/TemperaturePlotToolbar.cpp" line="+48"/>
+        <source>Toggle the grid on the plot.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save data displayed in the plots to file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clear the data from the plots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Pause plotting the temperature data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Resume plotting the temperature data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Save Plot Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TemperaturePlotView</name>
+    <message>
+        <location filename="../src/views/TemperaturePlotView.cpp" line="+49"/>
+        <source>Time (s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Temperature (°C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Time: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Temperature: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+317"/>
+        <source>Temperature plot</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TemperatureSetpointToolbar</name>
+    <message>
+        <location filename="../src/views/TemperatureSetpointToolbar.cpp" line="+53"/>
+        <source>Clear all temperature setpoints from the graph.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save the setpoint program to file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Load a setpoint program from file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Stop adding temperature setpoints to the graph.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start adding temperature setpoints to the graph.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Stop playing the programmed temperature setpoints.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start playing the programmed temperature setpoints.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Save Setpoint Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Load Setpoint Program</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -42,7 +42,7 @@ void ConnectionToolBarPresenter::findDevices() {
     connect(signalSet, &WorkerSignals::finished, this, &ConnectionToolBarPresenter::searchFinished);
 
     log_message(lcConnectionToolBarPresenter(), QStringLiteral("Searching for devices"));
-    emit message_signal(QStringLiteral("Searching for devices"));
+    emit message_signal(tr("Searching for devices"));
     view->address_box->clear();
     view->search_action->setEnabled(false);
     thread_pool->start(search_worker);
@@ -87,7 +87,7 @@ void ConnectionToolBarPresenter::toggleConnection() {
 
 void ConnectionToolBarPresenter::connectToDevice(bool connect) {
     if (!connect) {
-        emit message_signal(QStringLiteral("Disconnecting from device"));
+        emit message_signal(tr("Disconnecting from device"));
         emit disconnect_signal();
         return;
     }
@@ -95,12 +95,12 @@ void ConnectionToolBarPresenter::connectToDevice(bool connect) {
     if (!data.canConvert<HalvexDeviceDetails>()) {
         // Unchecking runs the disconnect branch, harmless with nothing connected.
         view->connect_action->setChecked(false);
-        emit message_signal(QStringLiteral("No device selected."));
+        emit message_signal(tr("No device selected."));
         return;
     }
     const auto details = data.value<HalvexDeviceDetails>();
     view->deviceConnected(true);
-    emit message_signal(QStringLiteral("Connecting to device at %1").arg(details.address()));
+    emit message_signal(tr("Connecting to device at %1").arg(details.address()));
     emit device_signal(details);
 }
 

@@ -7,6 +7,7 @@
 #include "HalvexFileFunctions/ini_format.h"
 #include "HalvexFileFunctions/ini_profiles.h"
 #include "HalvexFileFunctions/json_files.h"
+#include "TestTools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -98,7 +99,7 @@ class TestPythonReaders : public QObject {
 
 void TestPythonReaders::initTestCase() {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-        QSKIP("python3 is not installed");
+        QUORVANE_SKIP_MISSING_TOOL("python3 is not installed");
 }
 
 void TestPythonReaders::init() {

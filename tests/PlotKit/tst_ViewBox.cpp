@@ -1,3 +1,4 @@
+#include <QMenu>
 #include <QtTest>
 
 #include "PlotKit/GraphicsScene.h"
@@ -101,6 +102,53 @@ class tst_ViewBox : public QObject {
         QVERIFY(f.box->viewRange().width() < 100);
         QVERIFY(f.box->viewRange().height() < 20);
         QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::XAxis));
+    }
+
+    void rectangleModeZoomsToTheDrawnBox() {
+        Fixture f;
+        f.box->setMouseMode(ViewBox::RectMode);
+        // Local pixels (100, 75) to (200, 225): x 25 to 50, y 5 down to -5.
+        sceneDrag(&f.scene, QPointF(150, 95), QPointF(250, 245));
+        const ViewRange r = f.box->viewRange();
+        QVERIFY(qFuzzyCompare(r.xMin, 25.0) && qFuzzyCompare(r.xMax, 50.0));
+        QVERIFY(qFuzzyCompare(r.yMin, -5.0) && qFuzzyCompare(r.yMax, 5.0));
+        QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::XAxis));
+        QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::YAxis));
+    }
+
+    void menuActsOnTheBox() {
+        Fixture f;
+        f.box->addItem(new PlotCurveItem({10, 20}, {-1, 1}));
+        const QList<QAction *> actions = f.box->menu()->findChildren<QAction *>();
+        auto action = [&actions](const QString &text) {
+            const auto it = std::find_if(actions.begin(), actions.end(),
+                                         [&text](const QAction *a) { return a->text() == text; });
+            return it == actions.end() ? nullptr : *it;
+        };
+        for (const char *text : {"View All", "Auto-range X", "Auto-range Y", "Pan", "Zoom to rectangle"})
+            QVERIFY2(action(text), text);
+
+        action("View All")->trigger();
+        ViewRange r = f.box->viewRange();
+        QVERIFY(r.xMin <= 10 && r.xMax >= 20 && r.width() < 20);
+        QVERIFY(r.yMin <= -1 && r.yMax >= 1 && r.height() < 4);
+
+        action("Auto-range Y")->setChecked(true);
+        QVERIFY(f.box->isAutoRangeEnabled(ViewBox::YAxis));
+        QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::XAxis));
+        action("Auto-range X")->setChecked(true);
+        action("Auto-range Y")->setChecked(false);
+        QVERIFY(f.box->isAutoRangeEnabled(ViewBox::XAxis));
+        QVERIFY(!f.box->isAutoRangeEnabled(ViewBox::YAxis));
+
+        action("Zoom to rectangle")->trigger();
+        QCOMPARE(f.box->mouseMode(), ViewBox::RectMode);
+        action("Pan")->trigger();
+        QCOMPARE(f.box->mouseMode(), ViewBox::PanMode);
+        // A mode set from code shows in the menu.
+        f.box->setMouseMode(ViewBox::RectMode);
+        QVERIFY(action("Zoom to rectangle")->isChecked());
+        QVERIFY(!action("Pan")->isChecked());
     }
 
     void autoRangeStaysOnUntilUserPans_data() {

@@ -1,7 +1,8 @@
 // Builds the Debian package once into a temporary folder and checks what a user installs: its
 // files, its control fields, the desktop entry, the AppStream data, the udev rule and lintian's
-// verdict. The validators are optional tools; each check that needs a missing one is skipped.
+// verdict. Each check that needs a missing validator is skipped, or fails under QUORVANE_REQUIRE_TOOLS.
 #include "HalvexDeviceFinder/usb_ids.h"
+#include "TestTools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -73,7 +74,7 @@ class TestPackage : public QObject {
 
 void TestPackage::initTestCase() {
     if (tool("dpkg-deb").isEmpty())
-        QSKIP("dpkg-deb is not installed");
+        QUORVANE_SKIP_MISSING_TOOL("dpkg-deb is not installed");
     QVERIFY(m_dir.isValid());
     QElapsedTimer timer;
     timer.start();
@@ -168,7 +169,7 @@ void TestPackage::desktopEntry() {
     const QString icon = desktopValue(QStringLiteral("Icon"));
     QVERIFY(QFile::exists(installed("usr/share/icons/hicolor/scalable/apps/" + icon + ".svg")));
     if (tool("desktop-file-validate").isEmpty())
-        QSKIP("desktop-file-validate is not installed (desktop-file-utils)");
+        QUORVANE_SKIP_MISSING_TOOL("desktop-file-validate is not installed (desktop-file-utils)");
     const Result validate =
         run(tool("desktop-file-validate"), {installed("usr/share/applications/" + desktopFile())});
     QVERIFY2(validate.exitCode == 0 && validate.output.trimmed().isEmpty(), qPrintable(validate.output));
@@ -183,7 +184,7 @@ void TestPackage::metainfo() {
         text.contains(QStringLiteral("<launchable type=\"desktop-id\">%1</launchable>").arg(desktopFile())));
     QVERIFY(text.contains(QStringLiteral("<release version=\"%1\"").arg(QStringLiteral(QUORVANE_VERSION))));
     if (tool("appstreamcli").isEmpty())
-        QSKIP("appstreamcli is not installed (appstream)");
+        QUORVANE_SKIP_MISSING_TOOL("appstreamcli is not installed (appstream)");
     const Result validate = run(tool("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                                        QStringLiteral("--pedantic"), path});
     QVERIFY2(validate.exitCode == 0, qPrintable(validate.output));
@@ -236,7 +237,7 @@ void TestPackage::installedProgramFindsItsFiles() {
 
 void TestPackage::lintianFindsNoErrors() {
     if (tool("lintian").isEmpty())
-        QSKIP("lintian is not installed");
+        QUORVANE_SKIP_MISSING_TOOL("lintian is not installed");
     const Result lintian = run(tool("lintian"), {QStringLiteral("--no-cfg"), m_deb}, 300000);
     const QStringList errors = lintian.output.split('\n').filter(QRegularExpression(QStringLiteral("^E: ")));
     QVERIFY2(errors.isEmpty(), qPrintable(lintian.output));

@@ -121,9 +121,6 @@ void TestStartupOptions::translationBesideTheProgramIsLoaded_data() {
 void TestStartupOptions::translationBesideTheProgramIsLoaded() {
     QFETCH(QString, language);
     QFETCH(bool, loaded);
-#ifndef TEST_QM
-    QSKIP("lrelease (Debian: qt6-l10n-tools) is needed to build the test's translation");
-#else
     // A copy of the program with a German translation beside it, as an install would deliver one.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -161,7 +158,6 @@ void TestStartupOptions::translationBesideTheProgramIsLoaded() {
     const QString line =
         QStringLiteral(" - src.util.Translations - INFO - Translation loaded: ") + translation;
     QCOMPARE(text.contains(line), loaded);
-#endif
 }
 
 // The program trusts only the system's certificates, and Qt reads no variable that would add one

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTranslator>
 
 #include <atomic>
 #include <memory>
@@ -55,6 +56,21 @@ QStringList texts(const QSignalSpy &spy) {
     return result;
 }
 
+// Translates the presenter's texts from a table; everything else stays as written.
+class TableTranslator : public QTranslator {
+  public:
+    explicit TableTranslator(QHash<QString, QString> table) : m_table(std::move(table)) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override {
+        if (qstrcmp(context, "ConnectionToolBarPresenter") != 0)
+            return {};
+        return m_table.value(QString::fromUtf8(sourceText));
+    }
+
+  private:
+    QHash<QString, QString> m_table;
+};
+
 QString iconName(const QString &glyph) {
     return IconFont::icon(glyph, qApp->palette().color(QPalette::ButtonText)).name();
 }
@@ -79,6 +95,7 @@ class TestConnectionToolBarPresenter : public QObject {
     void menuToggleConnectsAndDisconnects();
     void lostConnectionReturnsToIdle();
     void themeUpdateRecoloursGlyphs();
+    void statusTextsAreTranslated();
 
   private:
     // The toolbar's state: search enabled, list enabled, connect checked.
@@ -349,6 +366,26 @@ void TestConnectionToolBarPresenter::themeUpdateRecoloursGlyphs() {
     m_view->connectTriggered(true);
     QCOMPARE(m_view->connect_action->icon().name(),
              IconFont::icon("mdi6.power-plug-off", QColor("#FF0000")).name());
+}
+
+void TestConnectionToolBarPresenter::statusTextsAreTranslated() {
+    TableTranslator german({{"Searching for devices", "Suche nach Geräten"},
+                            {"Connecting to device at %1", "Verbinde mit dem Gerät an %1"},
+                            {"Disconnecting from device", "Trenne vom Gerät"},
+                            {"No device selected.", "Kein Gerät ausgewählt."}});
+    QVERIFY(QCoreApplication::installTranslator(&german));
+    auto removeTranslator = qScopeGuard([&german] { QCoreApplication::removeTranslator(&german); });
+
+    m_view->connect_action->trigger();
+    QCOMPARE(texts(*m_messages), QStringList({"Trenne vom Gerät", "Kein Gerät ausgewählt."}));
+
+    SimulatedStages simulated(1);
+    m_messages->clear();
+    m_presenter->findDevices();
+    waitForSearchEnd();
+    // The address goes into the translated text.
+    QCOMPARE(texts(*m_messages),
+             QStringList({"Suche nach Geräten", "Verbinde mit dem Gerät an " + simulated.address(0)}));
 }
 
 QTEST_MAIN(TestConnectionToolBarPresenter)
