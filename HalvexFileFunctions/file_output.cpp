@@ -34,6 +34,13 @@ QString os_error_message(const QString &reason, const QString &path) {
     return QStringLiteral("%1: '%2'").arg(reason, path);
 }
 
+QString failure_reason(const QString &message) {
+    if (!message.endsWith(QLatin1Char('\'')))
+        return message;
+    const qsizetype quote = message.lastIndexOf(QLatin1String(": '"));
+    return quote > 0 ? message.left(quote) : message;
+}
+
 QByteArray encode_file_text(const QString &text) {
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     QByteArray bytes = encoder.encode(text);

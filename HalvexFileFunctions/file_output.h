@@ -27,3 +27,7 @@ void append_bytes_to_file(const QByteArray &bytes, const QString &file_path);
 
 // The OSError message for `path`: "<reason>: '<path>'".
 QString os_error_message(const QString &reason, const QString &path);
+
+// The reason alone, for a message that names the path itself: `message` without a trailing
+// ": '<path>'" that os_error_message added; any other message unchanged.
+QString failure_reason(const QString &message);

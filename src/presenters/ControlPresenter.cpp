@@ -2,6 +2,7 @@
 
 #include "Foundation/ErrorKinds.h"
 #include "HalvexFileFunctions/DelimitedStreamWriter.h"
+#include "HalvexFileFunctions/file_output.h"
 #include "HalvexFilePathChecker/path_checker.h"
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/BoundedDoubleSpinBox.h"
@@ -545,9 +546,10 @@ void ControlPresenter::saveSetpoints() {
     last_dir = QFileInfo(path).absolutePath();
     try {
         SetpointProgramFile::save(program, path);
-    } catch (const OSError &) {
+    } catch (const OSError &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error saving setpoints to %1").arg(path));
+        emit message_signal(
+            tr("Error saving setpoints to %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     emit message_signal(tr("Setpoints saved to %1").arg(path));
@@ -561,9 +563,10 @@ void ControlPresenter::loadSetpoints() {
     SetpointProgramFile::Program program;
     try {
         program = SetpointProgramFile::load(path);
-    } catch (const Error &) {
+    } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error loading setpoints from %1").arg(path));
+        emit message_signal(
+            tr("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     plot_view->loadSetpoints(program);
@@ -577,7 +580,7 @@ void ControlPresenter::savePlot() {
     if (path.isEmpty())
         return;
     last_dir = QFileInfo(path).absolutePath();
-    const QString suffix = file_suffix(path);
+    const QString suffix = file_suffix(path).toLower();
     if (suffix == QLatin1String(".png") || suffix == QLatin1String(".svg")) {
         _saveImage(path);
         return;
@@ -590,9 +593,9 @@ void ControlPresenter::savePlot() {
 void ControlPresenter::_saveImage(const QString &path) {
     try {
         graph_view->exportPlotImage(path);
-    } catch (const Error &) {
+    } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error saving data to %1").arg(path));
+        emit message_signal(tr("Error saving data to %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     emit message_signal(tr("Data saved to %1").arg(path));
@@ -683,8 +686,10 @@ void ControlPresenter::_saveData(const QString &path) {
                     } catch (const UnicodeEncodeError &) {
                     } catch (const OSError &) {
                     }
-                    log_traceback(lcControlPresenter(), ErrorRecord(live->failure));
-                    emit message_signal(tr("Error saving data to %1").arg(path));
+                    const ErrorRecord record(live->failure);
+                    log_traceback(lcControlPresenter(), record);
+                    emit message_signal(
+                        tr("Error saving data to %1: %2").arg(path, failure_reason(record.message())));
                 } else if (live->saved) {
                     emit message_signal(tr("Data saved to %1").arg(path));
                     emit data_saved_signal(total);

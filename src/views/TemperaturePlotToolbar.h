@@ -21,13 +21,18 @@ class TemperaturePlotToolbar : public QToolBar {
     CheckableControlButton *grid_button;
     AutoSizeControlButton *save_button;
     AutoSizeControlButton *clear_button;
+    // Checked while the plot keeps the live reading in sight; checking it brings the reading back.
+    CheckableControlButton *follow_button;
 
     // Yes/No question, No by default; true only for Yes.
     bool showConfirmDeleteDialog(const QString &title, const QString &text);
     // The chosen path with the chosen filter's extension when none was typed; empty when cancelled.
     QString showSaveDataDialog(const QString &starting_dir);
+    // As showSaveDataDialog, offering the image formats only.
+    QString showExportImageDialog(const QString &starting_dir);
 
   public slots:
     void updateTheme();
     void togglePlottingIcon(bool checked);
+    void toggleFollowTip(bool checked);
 };

@@ -77,6 +77,10 @@ class TemperaturePlotView : public PlotGroupBox {
     bool setpointMode() const { return _setpoint_mode; }
     const std::vector<SetpointMarker *> &setpointMarkers() const { return _setpoints; }
 
+    // Whether the view keeps every reading in sight as readings arrive. A zoom or pan with the
+    // mouse stops it; "View All", a double-click, a new recording and setFollowing(true) restart it.
+    bool isFollowing() const { return _following; }
+
     // Setpoint program, in time order.
     std::vector<Setpoint> getSetpoints() const;
     // Replaces the program (clamped into range). A time or temperature that is not finite
@@ -101,8 +105,10 @@ class TemperaturePlotView : public PlotGroupBox {
     // A reading was added to the curve drawn in `status`.
     void readingPlotted(double elapsed, double temperature, int status);
     void recordingCleared();
+    void followingChanged(bool following);
 
   public slots:
+    void setFollowing(bool follow);
     void updateTemperature(double temperature);
     void updateCurveColour(int status);
     void setPlottingEnabled(bool enabled);
@@ -115,6 +121,7 @@ class TemperaturePlotView : public PlotGroupBox {
 
   protected:
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private slots:
     void _onMouseClicked(PlotKit::MouseClickEvent *event);
@@ -128,7 +135,9 @@ class TemperaturePlotView : public PlotGroupBox {
     double _now() const;
     SetpointMarker *_addMarker(double x, double y);
     void _applyLinePens();
+    void _syncFollowing();
 
+    bool _following = true;
     bool _setpoint_mode = false;
     std::vector<SetpointMarker *> _setpoints;
     QString _theme = QStringLiteral("dark");
