@@ -37,7 +37,9 @@ BoundedDoubleSpinBox::BoundedDoubleSpinBox(const DoubleSpinBoxOptions &options, 
     applyOptions(options);
     // Connected first, so the user hears of the clamp before the value is acted on.
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
-        if (const std::optional<double> bound = std::exchange(m_clampedTo, std::nullopt))
+        // A clamp of text the user went on to change is no longer what the box holds.
+        const std::optional<double> bound = std::exchange(m_clampedTo, std::nullopt);
+        if (bound && *bound == value())
             emit valueClamped(*bound);
     });
 }

@@ -43,6 +43,11 @@ class EventLoopAnswers {
         const QString reply = answers.empty() ? QString() : answers.front();
         if (!answers.empty())
             answers.pop_front();
+        // Chosen before the dialog runs: its folder view fills in the background, and a name set
+        // later may be read against a folder that is still changing.
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        if (files && !reply.isEmpty())
+            files->selectFile(reply);
         QTimer::singleShot(delayMs, &dialog, [this, &dialog, reply] {
             if (whileOpen)
                 whileOpen();
@@ -57,9 +62,8 @@ class EventLoopAnswers {
                 files->reject();
                 return;
             }
-            files->selectFile(reply);
             // done(), not accept(): the test decides, without the dialog's own checks and questions.
-            files->done(QDialog::Accepted);
+            static_cast<QDialog *>(files)->done(QDialog::Accepted);
             return;
         }
         if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {

@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 #include "PlotKit/ViewBox.h"
 #include "StageSim/StageSimulator.h"
+#include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
 #include "util/SimulatedStagePort.h"
 #include "views/CentralWidget.h"
@@ -150,7 +151,7 @@ void TestFirstDay::clampedSettingIsSaid() {
     StageSimulator &sim = m_stage->simulator();
     m_window->status_bar_view->showMessage(QStringLiteral("before"));
 
-    input->lineEdit()->selectAll();
+    input->selectAll();
     QTest::keyClicks(input, typed);
     QTest::keyClick(input, Qt::Key_Return);
 
@@ -310,8 +311,11 @@ void TestFirstDay::fileFailuresSayWhy() {
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("[{\"time\": 0.0, \"temperature\": ");
     }
-    const QString path = dir.filePath(QString(name).replace("{file}", "file"));
-    message.replace("{path}", path);
+    const QString relative = QString(name).replace("{file}", "file");
+    const QString path = dir.filePath(relative);
+    // The file dialog may spell the folder through a link; the message is checked around it.
+    const QString head = message.section(QStringLiteral("{path}"), 0, 0);
+    const QString tail = QLatin1Char('/') + relative + message.section(QStringLiteral("{path}"), 1);
 
     startWindow(false);
     ControlPresenter *presenter = m_window->control_presenter;
@@ -332,10 +336,10 @@ void TestFirstDay::fileFailuresSayWhy() {
     }
     QCOMPARE(dialogs.asked.size(), 1);
     const QString shown = statusText();
-    QVERIFY2(shown.startsWith(message), qPrintable(shown));
+    QVERIFY2(shown.startsWith(head) && shown.contains(tail), qPrintable(shown));
     // A failure names its reason after the path.
-    if (message.endsWith(QLatin1String(": ")))
-        QVERIFY2(shown.size() > message.size() + 2, qPrintable(shown));
+    if (tail.endsWith(QLatin1String(": ")))
+        QVERIFY2(!shown.endsWith(tail), qPrintable(shown));
     if (!delimiter.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -135,8 +135,11 @@ void TestShortcuts::keyReachesItsAction() {
         CheckableControlButton *play = presenter->setpoint_controls_view->play_pause_button;
         QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
         QVERIFY(play->isChecked());
+        // The question took the focus; the window has it back once it has closed.
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keySequence(window, keys);
-        QVERIFY(!play->isChecked());
+        QTRY_VERIFY(!play->isChecked());
     }
 }
 
