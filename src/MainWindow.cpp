@@ -343,7 +343,9 @@ void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
         connect(
             loop->controlSignals(), &ControlSignals::temperature, status_bar_view,
             [this, loop, text] {
-                if (control_presenter->control_thread == loop)
+                // Not after the user has already asked to disconnect.
+                if (control_presenter->control_thread == loop &&
+                    connection_tool_bar_view->connect_action->isChecked())
                     status_bar_view->showMessage(text);
             },
             Qt::SingleShotConnection);

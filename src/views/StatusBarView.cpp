@@ -102,7 +102,7 @@ bool StatusBar::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedWindow && event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
         const bool fresh =
-            !m_message.isEmpty() && m_messageAge.isValid() && m_messageAge.elapsed() < MESSAGE_HOLD_MS;
+            !m_message.isEmpty() && m_messageAge.isValid() && m_messageAge.elapsed() < message_hold_ms;
         if (tip.isEmpty() || !fresh)
             QStatusBar::showMessage(tip.isEmpty() ? m_message : tip);
         return true;

@@ -29,6 +29,7 @@ class StatusBar : public QStatusBar {
     // For this long after a message, status tips do not cover it: the pointer often still rests
     // on the button whose action the message reports.
     static constexpr int MESSAGE_HOLD_MS = 5000;
+    int message_hold_ms = MESSAGE_HOLD_MS;
 
   public slots:
     // Hides QStatusBar::showMessage: the text stays until the next message, status tips only
