@@ -278,7 +278,7 @@ QString TemperatureConsoleView::faultAdvice(int fault) {
 void TemperatureConsoleView::_explainPowerRefusal(bool checked) {
     if (checked && m_fault != 0) {
         emit message_signal(tr("The stage will not switch on while it reports a fault (%1). See the "
-                               "banner above for what to do.")
+                               "fault banner for what to do.")
                                 .arg(Defaults::FAULT_MESSAGES.value(m_fault, tr("Fault"))));
     }
 }
@@ -340,6 +340,8 @@ void TemperatureConsoleView::_drawFault() {
         IconFont::pixmap(QStringLiteral("mdi6.alert"), QSize(GLYPH_SIZE, GLYPH_SIZE), QColor(colour)));
     const QString banner = Defaults::FAULT_COLOUR.value(m_theme);
     fault_banner->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; border: 2px solid %1; border-radius: 4px; font-weight: bold; }")
+        // The theme sizes the console's own labels for the unit; the banner reads as body text.
+        QStringLiteral("QLabel { color: %1; border: 2px solid %1; border-radius: 4px; font-weight: bold; "
+                       "font-size: 10pt; }")
             .arg(banner));
 }
