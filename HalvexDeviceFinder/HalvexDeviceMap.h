@@ -32,12 +32,18 @@ class HalvexDeviceMap {
     // "{'address': HalvexDeviceDetails(...), ...}" for log lines.
     QString toString() const;
 
+    // Why a matching port could not even be opened, one sentence per port for the user (the
+    // account may not open it, another program holds it, ...). Not part of the comparison.
+    QStringList unopenedPorts() const { return m_unopened; }
+    void addUnopenedPort(const QString &reason) { m_unopened << reason; }
+
     friend bool operator==(const HalvexDeviceMap &a, const HalvexDeviceMap &b) {
         return a.m_entries == b.m_entries;
     }
 
   private:
     QList<Entry> m_entries;
+    QStringList m_unopened;
 };
 
 Q_DECLARE_METATYPE(HalvexDeviceMap)

@@ -17,6 +17,8 @@ Q_LOGGING_CATEGORY(lcFinder, "root")
 
 // Failures of the port itself: open, write, read.
 QUORVANE_DECLARE_ERROR(SerialPortError, OSError);
+// The port could not be opened at all; its message tells the user why and what to do.
+QUORVANE_DECLARE_ERROR(PortNotOpenedError, SerialPortError);
 
 // Opens the port for the duration of one probe and closes it whatever happens.
 class ProbePort {
@@ -29,7 +31,7 @@ class ProbePort {
         m_port.setStopBits(QSerialPort::OneStop);
         m_port.setFlowControl(QSerialPort::NoFlowControl);
         if (const auto failure = open_serial_port(m_port))
-            throw SerialPortError(failure->message());
+            throw PortNotOpenedError(failure->message());
     }
     ~ProbePort() { m_port.close(); }
     ProbePort(const ProbePort &) = delete;
@@ -181,6 +183,10 @@ HalvexDeviceMap find_photonics_devices(const QList<int> &pid_list,
             continue;
         try {
             devices.insert(address, probe(address));
+        } catch (const PortNotOpenedError &error) {
+            devices.addUnopenedPort(error.message());
+            qCCritical(lcFinder).noquote()
+                << QStringLiteral("Error parsing response from %1.\n%2").arg(address, error.report());
         } catch (const Error &error) {
             qCCritical(lcFinder).noquote()
                 << QStringLiteral("Error parsing response from %1.\n%2").arg(address, error.report());

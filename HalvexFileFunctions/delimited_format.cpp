@@ -40,10 +40,12 @@ bool isEmptyField(const DataValue &value) {
 }  // namespace
 
 DelimitedFormat delimited_format_for(const QString &file_path) {
+    // Names typed in capitals ("RUN.CSV") mean the same file type.
     const QString suffix = file_suffix(file_path);
-    if (suffix == QLatin1String(".csv"))
+    if (suffix.compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0)
         return DelimitedFormat::Comma;
-    if (suffix == QLatin1String(".txt"))
+    if (suffix.compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0 ||
+        suffix.compare(QLatin1String(".tsv"), Qt::CaseInsensitive) == 0)
         return DelimitedFormat::Tab;
     throw InvalidArgumentError(QStringLiteral("Invalid file type: %1.").arg(suffix));
 }

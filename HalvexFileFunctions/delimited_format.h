@@ -10,7 +10,7 @@
 
 enum class DelimitedFormat { Comma, Tab };
 
-// The format a file name asks for: ".csv" comma, ".txt" tab, compared exactly. Anything else
+// The format a file name asks for: ".csv" comma, ".txt" or ".tsv" tab, in any case. Anything else
 // raises InvalidArgumentError "Invalid file type: <extension>.".
 DelimitedFormat delimited_format_for(const QString &file_path);
 

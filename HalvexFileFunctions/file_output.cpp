@@ -30,6 +30,13 @@ qsizetype firstUnencodable(const QString &text) {
 
 }  // namespace
 
+QString failure_reason(const QString &message) {
+    if (!message.endsWith(QLatin1Char('\'')))
+        return message;
+    const qsizetype quote = message.lastIndexOf(QLatin1String(": '"));
+    return quote > 0 ? message.left(quote) : message;
+}
+
 QByteArray encode_file_text(const QString &text) {
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     QByteArray bytes = encoder.encode(text);

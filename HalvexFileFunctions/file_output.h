@@ -24,3 +24,7 @@ void save_text_file(const QString &text, const QString &file_path);
 // Appends `bytes`, creating the file when needed. A failure part-way cuts the file back to its old
 // length (or removes a file it created) and raises OSError.
 void append_bytes_to_file(const QByteArray &bytes, const QString &file_path);
+
+// The reason alone, for a message that names the path itself: `message` without a trailing
+// ": '<path>'" that os_error_message added; any other message unchanged.
+QString failure_reason(const QString &message);

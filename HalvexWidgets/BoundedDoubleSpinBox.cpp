@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,13 @@ std::optional<double> readDecimal(const QString &text) {
 BoundedDoubleSpinBox::BoundedDoubleSpinBox(const DoubleSpinBoxOptions &options, QWidget *parent)
     : QDoubleSpinBox(parent) {
     applyOptions(options);
+    // Connected first, so the user hears of the clamp before the value is acted on.
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        // A clamp of text the user went on to change is no longer what the box holds.
+        const std::optional<double> bound = std::exchange(m_clampedTo, std::nullopt);
+        if (bound && *bound == value())
+            emit valueClamped(*bound);
+    });
 }
 
 void BoundedDoubleSpinBox::applyOptions(const DoubleSpinBoxOptions &options) {
@@ -80,7 +88,10 @@ QValidator::State BoundedDoubleSpinBox::validate(QString &text, int &pos) const 
 // keyboard tracking is on.
 void BoundedDoubleSpinBox::fixup(QString &text) const {
     if (const std::optional<double> value = readDecimal(numberText(text, prefix(), suffix()))) {
-        text = prefix() + textFromValue(qBound(minimum(), *value, maximum())) + suffix();
+        const double bounded = qBound(minimum(), *value, maximum());
+        if (bounded != *value)
+            m_clampedTo = bounded;
+        text = prefix() + textFromValue(bounded) + suffix();
     }
     QDoubleSpinBox::fixup(text);
 }

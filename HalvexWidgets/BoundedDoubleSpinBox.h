@@ -35,6 +35,15 @@ class BoundedDoubleSpinBox : public QDoubleSpinBox {
     // Reads numbers as validate does, so that what it accepts becomes that value.
     double valueFromText(const QString &text) const override;
 
+  signals:
+    // A finished edit was pulled back to `bound`, the range's minimum or maximum. Emitted before
+    // the box's own editingFinished reaches anyone else.
+    void valueClamped(double bound);
+
   protected:
     void applyOptions(const DoubleSpinBoxOptions &options);
+
+  private:
+    // Set by fixup, which Qt declares const; announced once the edit has finished.
+    mutable std::optional<double> m_clampedTo;
 };

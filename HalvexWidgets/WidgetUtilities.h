@@ -8,6 +8,9 @@
 
 #include <QtGlobal>
 
+class QColor;
+class QToolBar;
+
 // Sets `tip` as both the tool tip and the status tip of each target (widgets, actions or
 // anything else with setToolTip and setStatusTip), in order.
 template <typename... Targets>
@@ -26,3 +29,7 @@ template <typename... Targets>
 // the screen's full size and the hint, rounded down (negative for a widget larger than the
 // screen). The screen's own origin is not added.
 QPoint find_centred_position(const QWidget *widget);
+
+// Draws the overflow button of a toolbar (shown when its actions do not fit) in `colour`: the
+// style's own arrow is dark, and disappears on a dark theme.
+void colour_toolbar_extension(QToolBar *toolbar, const QColor &colour);

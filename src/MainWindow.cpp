@@ -1,8 +1,13 @@
 #include "MainWindow.h"
 
+#include "Foundation/ErrorKinds.h"
+#include "HalvexFileFunctions/file_output.h"
+#include "HalvexWidgets/AutoSizeControlButton.h"
+#include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/WidgetUtilities.h"
 #include "Startup.h"
+#include "models/StageSession.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/MenuBarPresenter.h"
@@ -17,10 +22,15 @@
 #include "views/DialogRunner.h"
 #include "views/MenuBarView.h"
 #include "views/StatusBarView.h"
+#include "views/TemperatureConsoleView.h"
+#include "views/TemperatureGraphView.h"
+#include "views/TemperaturePlotToolbar.h"
+#include "views/TemperatureSetpointToolbar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
 #include <QMessageBox>
@@ -142,6 +152,51 @@ void MainWindow::_connectSignals() {
     connect(control_presenter, &ControlPresenter::message_signal, status_bar_view, showMessage);
     connect(control_presenter, &ControlPresenter::fault_signal, status_bar_view,
             &StatusBar::updateFaultStatus);
+    connect(main_view->console_view, &TemperatureConsoleView::message_signal, status_bar_view, showMessage);
+    connection_presenter->confirm_disconnect = [this] { return _confirmDisconnect(); };
+    _connectShortcuts();
+}
+
+// The menu's entries for the graph panel's buttons, which carry the keyboard shortcuts. They act
+// through the buttons, so a locked button (a program playing) stays locked for its key too.
+void MainWindow::_connectShortcuts() {
+    const auto clickIfEnabled = [](QAbstractButton *button) {
+        return [button] {
+            if (button->isEnabled())
+                button->click();
+        };
+    };
+    connect(menu_bar_presenter, &MenuBarPresenter::save_data_signal, this,
+            clickIfEnabled(control_presenter->plot_controls_view->save_button));
+    connect(menu_bar_presenter, &MenuBarPresenter::export_image_signal, this, &MainWindow::_exportPlotImage);
+    TemperatureSetpointToolbar *program = control_presenter->setpoint_controls_view;
+    connect(menu_bar_presenter, &MenuBarPresenter::load_program_signal, this,
+            clickIfEnabled(program->load_setpoints_button));
+    connect(menu_bar_presenter, &MenuBarPresenter::save_program_signal, this,
+            clickIfEnabled(program->save_setpoints_button));
+    connect(menu_bar_presenter, &MenuBarPresenter::play_program_signal, this, [this, program] {
+        if (program->play_pause_button->isEnabled())
+            program->play_pause_button->click();
+        else
+            status_bar_view->showMessage(tr("Connect to a stage to play the program."));
+    });
+}
+
+void MainWindow::_exportPlotImage() {
+    const QString path =
+        control_presenter->plot_controls_view->showExportImageDialog(control_presenter->last_dir);
+    if (path.isEmpty())
+        return;
+    control_presenter->last_dir = QFileInfo(path).absolutePath();
+    try {
+        main_view->graph_view->exportPlotImage(path);
+    } catch (const Error &error) {
+        log_traceback(lcMainWindow(), ErrorRecord::fromCurrentException());
+        status_bar_view->showMessage(
+            tr("Error saving the plot image to %1: %2").arg(path, failure_reason(error.message())));
+        return;
+    }
+    status_bar_view->showMessage(tr("Plot image saved to %1").arg(path));
 }
 
 void MainWindow::_readConfig() {
@@ -283,6 +338,21 @@ void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
     log_message(lcMainWindow(), QStringLiteral("Device changed to: %1").arg(record.toString()));
     control_presenter->deviceChanged(record);
     menu_bar_presenter->deviceChanged(true);
+    // The connection stands once the stage has answered: its first reading says so.
+    if (ControlThread *loop = control_presenter->controlThread()) {
+        const QString text =
+            tr("Connected to %1 %2 at %3.")
+                .arg(record.product_id(), QString::number(record.serial_no()), record.address());
+        connect(
+            control_presenter->session, &StageSession::temperature, status_bar_view,
+            [this, loop, text] {
+                // Not from a later connection, nor after the user has already asked to disconnect.
+                if (control_presenter->controlThread() == loop &&
+                    connection_tool_bar_view->connect_action->isChecked())
+                    status_bar_view->showMessage(text);
+            },
+            Qt::SingleShotConnection);
+    }
 }
 
 void MainWindow::disconnectDevice() {
@@ -294,8 +364,28 @@ void MainWindow::disconnectDevice() {
 }
 
 void MainWindow::commError(const ErrorRecord &record) {
-    main_view->showErrorDialog(tr("Communication Error"), record.message(), record.trace());
+    // The parser's wording means nothing to the user; it goes to the details and the log.
+    const QString detail = record.trace().isEmpty() ? record.message() : record.trace();
+    main_view->showErrorDialog(tr("Communication Error"),
+                               tr("The stage sent a reply the program could not understand, so the "
+                                  "connection was closed. Check the cable, then connect again; if this "
+                                  "keeps happening, switch the stage off and on."),
+                               detail);
     disconnectDevice();
+}
+
+bool MainWindow::_confirmDisconnect() {
+    if (!control_presenter->isDeviceEnabled())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Disconnect?"),
+                    tr("The stage is still on. Disconnect and leave it running?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    m_disconnectQuestion = &box;
+    DialogRunner::exec(box);
+    m_disconnectQuestion = nullptr;
+    return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 bool MainWindow::_askToClose() {
@@ -316,7 +406,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     // A second request while the question is open is answered by the question.
-    if (m_closeQuestion) {
+    if (m_closeQuestion || m_disconnectQuestion) {
         event->ignore();
         return;
     }

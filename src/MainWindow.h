@@ -70,10 +70,15 @@ class MainWindow : public QMainWindow {
     void _restoreGeometry(const QVariant &storedPos, const QVariant &storedGeometry);
     void _keepOnScreen();
     bool _askToClose();
+    // Whether the user's disconnection may go ahead: asked only while the stage is enabled.
+    bool _confirmDisconnect();
+    void _exportPlotImage();
+    void _connectShortcuts();
     void _stopTasks();
 
     bool m_closed = false;
     bool m_skipQuestion = false;
     QPointer<QMessageBox> m_closeQuestion;
+    QPointer<QMessageBox> m_disconnectQuestion;
     void _connectJournal();
 };

@@ -7,6 +7,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcConnectionToolBarPresenter, "src.presenters.ConnectionToolBarPresenter")
@@ -66,6 +68,14 @@ void ConnectionToolBarPresenter::updateDeviceList(const HalvexDeviceMap &devices
     log_message(lcConnectionToolBarPresenter(), QStringLiteral("Found devices: ") + devices.toString());
     for (const auto &[address, details] : devices)
         view->address_box->addItem(entryText(details), QVariant::fromValue(details));
+    if (devices.isEmpty()) {
+        // A port that could not be opened says why: that is what the user can do something about.
+        QStringList sentences{tr("No stage found. Check that it is plugged in and switched on.")};
+        sentences << devices.unopenedPorts();
+        emit message_signal(sentences.join(QLatin1Char(' ')));
+    } else if (devices.size() > 1) {
+        emit message_signal(tr("Found %1 stages. Choose one and connect.").arg(devices.size()));
+    }
     if (devices.size() == 1)
         view->connect_action->setChecked(true);
 }
@@ -86,6 +96,16 @@ void ConnectionToolBarPresenter::toggleConnection() {
 }
 
 void ConnectionToolBarPresenter::connectToDevice(bool connect) {
+    if (m_settingAction)
+        return;
+    // The question runs an event loop: a connection that ended meanwhile is not brought back.
+    if (!connect && confirm_disconnect && !confirm_disconnect() && !view->address_box->isEnabled()) {
+        // The connection stays: the action shows it again without a new connection request.
+        m_settingAction = true;
+        view->connect_action->setChecked(true);
+        m_settingAction = false;
+        return;
+    }
     if (!connect) {
         emit message_signal(tr("Disconnecting from device"));
         emit disconnect_signal();
@@ -105,5 +125,8 @@ void ConnectionToolBarPresenter::connectToDevice(bool connect) {
 }
 
 void ConnectionToolBarPresenter::deviceDisconnected() {
+    // The connection has ended by itself: nothing left to ask about.
+    const std::function<bool()> confirm = std::exchange(confirm_disconnect, nullptr);
     view->deviceConnected(false);
+    confirm_disconnect = confirm;
 }

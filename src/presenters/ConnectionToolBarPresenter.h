@@ -8,6 +8,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
+
 class ConnectionToolBar;
 class Worker;
 
@@ -24,6 +26,9 @@ class ConnectionToolBarPresenter : public QObject {
     // The running background search, or null. Only tested against null: the pool owns the
     // worker and deletes it after its run.
     Worker *search_worker = nullptr;
+    // Asked before the user's own disconnection goes ahead; false keeps the connection. Not asked
+    // when the connection has ended by itself.
+    std::function<bool()> confirm_disconnect;
 
   signals:
     void device_signal(const HalvexDeviceDetails &details);
@@ -43,4 +48,9 @@ class ConnectionToolBarPresenter : public QObject {
     void connectToDevice(bool connect);
     // The control loop has ended, on request or because the connection was lost.
     void deviceDisconnected();
+
+  private:
+    // Set while the toolbar itself changes the connect action, so the change asks nothing and
+    // requests nothing.
+    bool m_settingAction = false;
 };

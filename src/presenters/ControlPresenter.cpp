@@ -1,6 +1,7 @@
 #include "presenters/ControlPresenter.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "HalvexFileFunctions/file_output.h"
 #include "HalvexFilePathChecker/path_checker.h"
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/BoundedDoubleSpinBox.h"
@@ -316,9 +317,9 @@ void ControlPresenter::saveSetpoints() {
     last_dir = QFileInfo(path).absolutePath();
     try {
         SetpointProgramFile::save(program, path);
-    } catch (const OSError &) {
+    } catch (const OSError &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error saving setpoints to %1").arg(path));
+        emit message_signal(tr("Error saving setpoints to %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     emit message_signal(tr("Setpoints saved to %1").arg(path));
@@ -332,9 +333,9 @@ void ControlPresenter::loadSetpoints() {
     SetpointProgramFile::Program program;
     try {
         program = SetpointProgramFile::load(path);
-    } catch (const Error &) {
+    } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error loading setpoints from %1").arg(path));
+        emit message_signal(tr("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     // A program that started while the file dialog was open keeps its markers.
@@ -352,7 +353,7 @@ void ControlPresenter::savePlot() {
     if (path.isEmpty() || m_export || !plot_view->hasData())
         return;
     last_dir = QFileInfo(path).absolutePath();
-    const QString suffix = file_suffix(path);
+    const QString suffix = file_suffix(path).toLower();
     if (suffix == QLatin1String(".png") || suffix == QLatin1String(".svg")) {
         _saveImage(path);
         return;
@@ -365,9 +366,9 @@ void ControlPresenter::savePlot() {
 void ControlPresenter::_saveImage(const QString &path) {
     try {
         graph_view->exportPlotImage(path);
-    } catch (const Error &) {
+    } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error saving data to %1").arg(path));
+        emit message_signal(tr("Error saving data to %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     emit message_signal(tr("Data saved to %1").arg(path));
@@ -430,5 +431,5 @@ void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
     if (!failure.is<InvalidArgumentError>() && !failure.is<UnicodeEncodeError>() && !failure.is<OSError>())
         failure.rethrow();
     log_traceback(lcControlPresenter(), failure);
-    emit message_signal(tr("Error saving data to %1").arg(path));
+    emit message_signal(tr("Error saving data to %1: %2").arg(path, failure_reason(failure.message())));
 }

@@ -52,6 +52,11 @@ MenuBarPresenter::MenuBarPresenter(MenuBar *view, QObject *parent)
     connect(view->exit_action, &QAction::triggered, this, &MenuBarPresenter::exit_signal);
     connect(view->theme_action, &QAction::triggered, this, &MenuBarPresenter::theme_signal);
     connect(view->update_action, &QAction::triggered, this, &MenuBarPresenter::update_signal);
+    connect(view->save_data_action, &QAction::triggered, this, &MenuBarPresenter::save_data_signal);
+    connect(view->export_image_action, &QAction::triggered, this, &MenuBarPresenter::export_image_signal);
+    connect(view->load_program_action, &QAction::triggered, this, &MenuBarPresenter::load_program_signal);
+    connect(view->save_program_action, &QAction::triggered, this, &MenuBarPresenter::save_program_signal);
+    connect(view->play_program_action, &QAction::triggered, this, &MenuBarPresenter::play_program_signal);
     connect(view->fan_checkbox, &QAction::toggled, this, &MenuBarPresenter::fan_signal);
     connect(view->graph_checkbox, &QAction::toggled, this, &MenuBarPresenter::graph_signal);
     connect(view->manual_action, &QAction::triggered, this, &MenuBarPresenter::openManual);

@@ -41,6 +41,11 @@ class MenuBarPresenter : public QObject {
     void graph_signal(bool checked);
     void theme_signal();
     void update_signal();
+    void save_data_signal();
+    void export_image_signal();
+    void load_program_signal();
+    void save_program_signal();
+    void play_program_signal();
 
   public slots:
     void deviceChanged(bool device_connected);

@@ -16,7 +16,8 @@ CentralWidget::CentralWidget(QWidget *parent) : QWidget(parent) {
     console_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     graph_view = new TemperatureGraphView(this);
     graph_view->setExpanded(false);
-    graph_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Height the window gains beyond the console goes to the plot, not to blank bands.
+    graph_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     graph_view->setVisible(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -24,6 +25,12 @@ CentralWidget::CentralWidget(QWidget *parent) : QWidget(parent) {
     layout->setSpacing(6);
     layout->addWidget(console_view, 0);
     layout->addWidget(graph_view, 1);
+
+    // A compact window has a fixed size: it grows for the fault banner and shrinks after it.
+    connect(console_view, &TemperatureConsoleView::bannerChanged, this, [this] {
+        if (graph_view->isHidden() && window() != this)
+            resizeWindow(false);
+    });
 }
 
 void CentralWidget::enableControls(bool enable) {

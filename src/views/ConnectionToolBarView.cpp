@@ -1,6 +1,7 @@
 #include "views/ConnectionToolBarView.h"
 
 #include "HalvexWidgets/DefaultIcons.h"
+#include "HalvexWidgets/WidgetUtilities.h"
 #include "IconFont/IconFont.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ void ConnectionToolBar::updateTheme() {
     m_iconColour = QApplication::palette().color(QPalette::ButtonText);
     search_action->setIcon(IconFont::icon(default_icons::SEARCH_ICON, m_iconColour));
     _setConnectIcon(connect_action->isChecked());
+    colour_toolbar_extension(this, m_iconColour);
 }
 
 void ConnectionToolBar::connectTriggered(bool checked) {

@@ -38,6 +38,13 @@ MenuBar::MenuBar(QWidget *parent) : QMenuBar(parent) {
     connect_action = addMenuAction(file_menu, tr("Toggle &Connection to Device"),
                                    tr("Connect or disconnect from the selected device."));
     connect_action->setIcon(IconFont::icon(CONNECT_ICON));
+    search_action->setShortcut(QKeySequence(Qt::Key_F5));
+    file_menu->addSeparator();
+    save_data_action = addMenuAction(file_menu, tr("Save &Data..."), tr("Save the plotted data to a file."));
+    save_data_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    export_image_action =
+        addMenuAction(file_menu, tr("&Export Plot Image..."), tr("Save the plot as a PNG or SVG image."));
+    export_image_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     file_menu->addSeparator();
     exit_action = addMenuAction(file_menu, tr("E&xit"), tr("Exit application"));
     exit_action->setIcon(IconFont::icon(default_icons::EXIT_ICON, colour));
@@ -50,6 +57,18 @@ MenuBar::MenuBar(QWidget *parent) : QMenuBar(parent) {
                                 tr("Toggle display of the fan view in the main window."));
     graph_checkbox = addCheckable(view_menu, tr("Toggle &Graph View"),
                                   tr("Toggle display of the graph view in the main window."));
+
+    program_menu = addMenu(tr("&Program"));
+    load_program_action =
+        addMenuAction(program_menu, tr("&Load Program..."), tr("Load a setpoint program from file."));
+    load_program_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_program_action =
+        addMenuAction(program_menu, tr("&Save Program..."), tr("Save the setpoint program to file."));
+    save_program_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    program_menu->addSeparator();
+    play_program_action = addMenuAction(program_menu, tr("&Play or Stop Program"),
+                                        tr("Start or stop playing the programmed temperature setpoints."));
+    play_program_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
 
     help_menu = addMenu(tr("&Help"));
     manual_action =

@@ -15,7 +15,14 @@ class MenuBar : public QMenuBar {
     QMenu *file_menu;
     QAction *search_action;
     QAction *connect_action;
+    QAction *save_data_action;
+    QAction *export_image_action;
     QAction *exit_action;
+
+    QMenu *program_menu;
+    QAction *load_program_action;
+    QAction *save_program_action;
+    QAction *play_program_action;
 
     QMenu *view_menu;
     QAction *theme_action;

@@ -41,6 +41,7 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent) {
 
 void StatusBar::showMessage(const QString &text, int timeout) {
     m_message = timeout > 0 ? QString() : text;
+    m_messageAge.start();
     QStatusBar::showMessage(text, timeout);
 }
 
@@ -100,7 +101,10 @@ bool StatusBar::eventFilter(QObject *watched, QEvent *event) {
     // The window would show an empty tip as an empty message and so lose the presenter's text.
     if (watched == m_watchedWindow && event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
-        QStatusBar::showMessage(tip.isEmpty() ? m_message : tip);
+        const bool fresh =
+            !m_message.isEmpty() && m_messageAge.isValid() && m_messageAge.elapsed() < message_hold_ms;
+        if (tip.isEmpty() || !fresh)
+            QStatusBar::showMessage(tip.isEmpty() ? m_message : tip);
         return true;
     }
     return QStatusBar::eventFilter(watched, event);

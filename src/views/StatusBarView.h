@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
@@ -25,6 +26,11 @@ class StatusBar : public QStatusBar {
     // The last presenter message, shown again once a status tip has gone.
     QString message() const { return m_message; }
 
+    // For this long after a message, status tips do not cover it: the pointer often still rests
+    // on the button whose action the message reports.
+    static constexpr int MESSAGE_HOLD_MS = 5000;
+    int message_hold_ms = MESSAGE_HOLD_MS;
+
   public slots:
     // Hides QStatusBar::showMessage: the text stays until the next message, status tips only
     // cover it while the pointer rests on a widget.
@@ -48,6 +54,7 @@ class StatusBar : public QStatusBar {
     void _watchWindow();
 
     QString m_message;
+    QElapsedTimer m_messageAge;
     int m_fault = 0;
     QPointer<QObject> m_watchedWindow;
 };

@@ -61,6 +61,11 @@ TemperatureConsoleView::TemperatureConsoleView(QWidget *parent) : QGroupBox(pare
     connect(graph_toggle_button, &QAbstractButton::toggled, this,
             &TemperatureConsoleView::toggleGraphButtonTip);
     connect(fan_toggle_button, &QAbstractButton::toggled, this, &TemperatureConsoleView::toggleFanView);
+    connect(power_button, &QAbstractButton::clicked, this, &TemperatureConsoleView::_explainPowerRefusal);
+    for (BoundedDoubleSpinBox *box : {setpoint_box, margin_box, ramp_box}) {
+        connect(box, &BoundedDoubleSpinBox::valueClamped, this,
+                [this, box](double bound) { _announceClamp(box, bound); });
+    }
 }
 
 void TemperatureConsoleView::_initUI() {
@@ -69,6 +74,14 @@ void TemperatureConsoleView::_initUI() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(temperature_box, 0, 0);
     outer->setColumnStretch(0, 1);
+
+    fault_banner = new QLabel(this);
+    fault_banner->setObjectName(QStringLiteral("fault_banner"));
+    fault_banner->setTextFormat(Qt::PlainText);
+    fault_banner->setWordWrap(true);
+    fault_banner->setContentsMargins(8, 4, 8, 4);
+    fault_banner->setVisible(false);
+    outer->addWidget(fault_banner, 1, 0);
 
     temp_controls_widget = new QWidget(temperature_box);
     setpoint_label = new QLabel(tr("Setpoint:"), temp_controls_widget);
@@ -164,6 +177,12 @@ void TemperatureConsoleView::enableControls(bool enable) {
     margin_box->setEnabled(enable);
     ramp_box->setEnabled(enable);
     power_button->setEnabled(enable);
+    // A reading from a connection that has ended is greyed, so it is not taken for a live one;
+    // the next reading lights the display again.
+    if (!enable) {
+        temperature_lcd->setEnabled(false);
+        fan_rpm_lcd->setEnabled(false);
+    }
 }
 
 void TemperatureConsoleView::updateSetpoint(double setpoint) {
@@ -179,10 +198,12 @@ void TemperatureConsoleView::updateRampTime(double ramp_time) {
 }
 
 void TemperatureConsoleView::updateTemperature(double temperature) {
+    temperature_lcd->setEnabled(true);
     showOnDisplay(temperature_lcd, QString::number(temperature, 'f', 2), TEMPERATURE_DIGITS);
 }
 
 void TemperatureConsoleView::updateFanSpeed(int fan_speed) {
+    fan_rpm_lcd->setEnabled(true);
     showOnDisplay(fan_rpm_lcd, QString::number(fan_speed), FAN_DIGITS);
 }
 
@@ -202,8 +223,79 @@ void TemperatureConsoleView::updateStatus(int status) {
 }
 
 void TemperatureConsoleView::updateFaultStatus(int fault) {
+    // Every pass reports the fault; only a change touches the banner.
+    if (fault == m_fault)
+        return;
     m_fault = fault;
     _drawFault();
+    const bool shown = fault != 0;
+    if (shown) {
+        fault_banner->setText(faultAdvice(fault));
+        set_hover_tips(tr("The stage keeps its driver off until the fault is cleared."), power_button);
+    } else {
+        togglePowerIcon(power_button->isChecked());
+    }
+    if (fault_banner->isHidden() == shown) {
+        fault_banner->setVisible(shown);
+        updateGeometry();
+        emit bannerChanged(shown);
+    }
+}
+
+QString TemperatureConsoleView::faultAdvice(int fault) {
+    const QString name = Defaults::FAULT_MESSAGES.value(fault, tr("Fault"));
+    QString advice;
+    switch (fault) {
+        case 1:
+            advice =
+                tr("Switch the stage off and on at its power switch; if the fault comes back, "
+                   "contact Halvex support.");
+            break;
+        case 2:
+            advice =
+                tr("Check that the fan turns freely and that its vents are not blocked, then switch "
+                   "the stage off and on at its power switch.");
+            break;
+        case 3:
+            advice =
+                tr("Check the sensor cable of the stage, then switch the stage off and on at its "
+                   "power switch.");
+            break;
+        case 4:
+            advice =
+                tr("Let the stage cool down and check that the fan and vents are clear, then switch "
+                   "the stage off and on at its power switch.");
+            break;
+        default:
+            advice =
+                tr("Switch the stage off and on at its power switch; if the fault comes back, "
+                   "contact Halvex support.");
+            break;
+    }
+    return tr("%1 The stage has switched its driver off. %2").arg(name, advice);
+}
+
+void TemperatureConsoleView::_explainPowerRefusal(bool checked) {
+    if (checked && m_fault != 0) {
+        emit message_signal(tr("The stage will not switch on while it reports a fault (%1). See the "
+                               "fault banner for what to do.")
+                                .arg(Defaults::FAULT_MESSAGES.value(m_fault, tr("Fault"))));
+    }
+}
+
+void TemperatureConsoleView::_announceClamp(BoundedDoubleSpinBox *box, double bound) {
+    const bool maximum = bound >= box->maximum();
+    const QString value = QString::number(bound, 'f', box->decimals());
+    if (box == setpoint_box) {
+        emit message_signal(maximum ? tr("Setpoint limited to %1 °C, the stage's maximum.").arg(value)
+                                    : tr("Setpoint limited to %1 °C, the stage's minimum.").arg(value));
+    } else if (box == margin_box) {
+        emit message_signal(maximum ? tr("Margin limited to %1 °C, the stage's maximum.").arg(value)
+                                    : tr("Margin limited to %1 °C, the stage's minimum.").arg(value));
+    } else {
+        emit message_signal(maximum ? tr("Ramp time limited to %1 ms, the stage's maximum.").arg(value)
+                                    : tr("Ramp time limited to %1 ms, the stage's minimum.").arg(value));
+    }
 }
 
 void TemperatureConsoleView::updateTheme(const QString &theme) {
@@ -246,4 +338,10 @@ void TemperatureConsoleView::_drawFault() {
                                         : Defaults::DRIVER_DISABLED_COLOUR.value(m_theme);
     fault_icon->setPixmap(
         IconFont::pixmap(QStringLiteral("mdi6.alert"), QSize(GLYPH_SIZE, GLYPH_SIZE), QColor(colour)));
+    const QString banner = Defaults::FAULT_COLOUR.value(m_theme);
+    fault_banner->setStyleSheet(
+        // The theme sizes the console's own labels for the unit; the banner reads as body text.
+        QStringLiteral("QLabel { color: %1; border: 2px solid %1; border-radius: 4px; font-weight: bold; "
+                       "font-size: 10pt; }")
+            .arg(banner));
 }

@@ -43,6 +43,8 @@ class TemperatureConsoleView : public QGroupBox {
     QLabel *heating_icon;
     QLabel *reached_icon;
     QLabel *fault_icon;
+    // Names a latched fault and what to do about it; hidden while there is none.
+    QLabel *fault_banner;
 
     QString theme() const { return m_theme; }
     int status() const { return m_status; }
@@ -62,7 +64,19 @@ class TemperatureConsoleView : public QGroupBox {
     void toggleFanView(bool checked);
     void toggleGraphButtonTip(bool checked);
 
+    // The banner's text for a fault code: the fault and what the user can do.
+    static QString faultAdvice(int fault);
+
+  signals:
+    // A sentence for the status bar: a setting the box pulled back to its limit, or why the power
+    // will not stay on.
+    void message_signal(const QString &text);
+    // The fault banner was shown or hidden, so the console's height has changed.
+    void bannerChanged(bool shown);
+
   private:
+    void _announceClamp(BoundedDoubleSpinBox *box, double bound);
+    void _explainPowerRefusal(bool checked);
     void _initUI();
     void _drawStatus();
     void _drawFault();

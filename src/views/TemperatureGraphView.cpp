@@ -1,5 +1,6 @@
 #include "views/TemperatureGraphView.h"
 
+#include "HalvexWidgets/CheckableControlButton.h"
 #include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
 #include "views/TemperatureSetpointToolbar.h"
@@ -11,7 +12,14 @@ TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent
     plot_controls_view = new TemperaturePlotToolbar(this);
     setpoint_controls_view = new TemperatureSetpointToolbar(this);
     addToolBar(Qt::RightToolBarArea, plot_controls_view);
+    // Side by side: one column of every button needs more height than the default window gives
+    // the plot, and the last buttons (play among them) would sit in an overflow menu.
+    addToolBarBreak(Qt::RightToolBarArea);
     addToolBar(Qt::RightToolBarArea, setpoint_controls_view);
+    connect(plot_controls_view->follow_button, &QAbstractButton::toggled, plot_view,
+            &TemperaturePlotView::setFollowing);
+    connect(plot_view, &TemperaturePlotView::followingChanged, plot_controls_view->follow_button,
+            &QAbstractButton::setChecked);
     setCentralWidget(plot_view);
     setExpanded(false);
     resize(sizeHint());
@@ -39,8 +47,11 @@ void TemperatureGraphView::updateTemperature(double temperature) {
 }
 
 bool TemperatureGraphView::clearPlot() {
-    if (!plot_view->hasData())
+    // A new recording starts in sight of its readings, also when there was nothing to clear.
+    if (!plot_view->hasData()) {
+        plot_view->setFollowing(true);
         return true;
+    }
     if (!plot_controls_view->showConfirmDeleteDialog(tr("Clear Data"), tr("Do you want to clear the data?")))
         return false;
     plot_view->clearPlot();

@@ -21,7 +21,8 @@ QColor iconColour() {
 }  // namespace
 
 const QString TemperaturePlotToolbar::DATA_FILTERS = QStringLiteral(
-    "CSV (Comma delimited) (*.csv);;Text (Tab delimited) (*.txt);;PNG image (*.png);;SVG image (*.svg)");
+    "CSV (Comma delimited) (*.csv);;Text (Tab delimited) (*.txt *.tsv);;PNG image (*.png);;SVG image "
+    "(*.svg)");
 
 TemperaturePlotToolbar::TemperaturePlotToolbar(QWidget *parent) : QToolBar(parent) {
     setOrientation(Qt::Vertical);
@@ -36,17 +37,23 @@ TemperaturePlotToolbar::TemperaturePlotToolbar(QWidget *parent) : QToolBar(paren
                                             BUTTON_SIZE, BUTTON_SIZE, this);
     clear_button = new AutoSizeControlButton(IconFont::icon(CLEAR_ICON, iconColour()), QString(), BUTTON_SIZE,
                                              BUTTON_SIZE, this);
+    follow_button = new CheckableControlButton(QStringLiteral("mdi6.crosshairs"),
+                                               QStringLiteral("mdi6.crosshairs-gps"), this);
     for (QToolButton *button :
          {static_cast<QToolButton *>(plotting_button), static_cast<QToolButton *>(grid_button),
-          static_cast<QToolButton *>(save_button), static_cast<QToolButton *>(clear_button)}) {
+          static_cast<QToolButton *>(save_button), static_cast<QToolButton *>(clear_button),
+          static_cast<QToolButton *>(follow_button)}) {
         button->setFixedSize(BUTTON_SIZE, BUTTON_SIZE);
         addWidget(button);
     }
 
     connect(plotting_button, &QAbstractButton::toggled, this, &TemperaturePlotToolbar::togglePlottingIcon);
+    connect(follow_button, &QAbstractButton::toggled, this, &TemperaturePlotToolbar::toggleFollowTip);
     plotting_button->setChecked(true);
     grid_button->setChecked(true);
+    follow_button->setChecked(true);
     togglePlottingIcon(true);
+    toggleFollowTip(true);
     set_hover_tips(tr("Toggle the grid on the plot."), grid_button);
     set_hover_tips(tr("Save data displayed in the plots to file."), save_button);
     set_hover_tips(tr("Clear the data from the plots."), clear_button);
@@ -58,8 +65,16 @@ void TemperaturePlotToolbar::togglePlottingIcon(bool checked) {
         plotting_button);
 }
 
+void TemperaturePlotToolbar::toggleFollowTip(bool checked) {
+    set_hover_tips(checked ? tr("The plot follows the live reading. Zoom or pan to look around.")
+                           : tr("Follow the live reading again."),
+                   follow_button);
+}
+
 void TemperaturePlotToolbar::updateTheme() {
     const QColor colour = iconColour();
+    colour_toolbar_extension(this, colour);
+    follow_button->changeIcon(follow_button->isChecked());
     save_button->setIcon(IconFont::icon(default_icons::SAVE_ICON, colour));
     clear_button->setIcon(IconFont::icon(CLEAR_ICON, colour));
     plotting_button->changeIcon(plotting_button->isChecked());
@@ -88,4 +103,9 @@ SaveProgressDialog *TemperaturePlotToolbar::showSaveProgress(const QString &path
     progressTimer->start(100);
     dialog->show();
     return dialog;
+}
+
+QString TemperaturePlotToolbar::showExportImageDialog(const QString &starting_dir) {
+    return GraphDialogs::saveFile(this, tr("Export Plot Image"), starting_dir,
+                                  QStringLiteral("PNG image (*.png);;SVG image (*.svg)"));
 }

@@ -24,6 +24,8 @@ class TemperaturePlotToolbar : public QToolBar {
     CheckableControlButton *grid_button;
     AutoSizeControlButton *save_button;
     AutoSizeControlButton *clear_button;
+    // Checked while the plot keeps the live reading in sight; checking it brings the reading back.
+    CheckableControlButton *follow_button;
 
     // Yes/No question, No by default; true only for Yes.
     bool showConfirmDeleteDialog(const QString &title, const QString &text);
@@ -33,8 +35,11 @@ class TemperaturePlotToolbar : public QToolBar {
     // a second; `cancel` runs when the user cancels. Deletes itself once closed.
     SaveProgressDialog *showSaveProgress(const QString &path, std::function<int()> permille,
                                          std::function<void()> cancel);
+    // As showSaveDataDialog, offering the image formats only.
+    QString showExportImageDialog(const QString &starting_dir);
 
   public slots:
     void updateTheme();
     void togglePlottingIcon(bool checked);
+    void toggleFollowTip(bool checked);
 };

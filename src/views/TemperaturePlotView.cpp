@@ -16,6 +16,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgGenerator>
@@ -81,6 +83,15 @@ TemperaturePlotView::TemperaturePlotView(QWidget *parent)
             &TemperaturePlotView::_updateMarkerPositions);
     // A resize moves the data area's pixels without changing its range.
     connect(plot->viewBox(), &PlotKit::ViewBox::resized, this, &TemperaturePlotView::_updateMarkerPositions);
+    connect(plot->viewBox(), &PlotKit::ViewBox::rangeChanged, this, &TemperaturePlotView::_syncFollowing);
+    // "View All" fits the view once; here it also brings the live reading back into sight for good.
+    if (QMenu *menu = plot->viewBox()->menu()) {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == PlotKit::ViewBox::tr("View All"))
+                connect(action, &QAction::triggered, this, [this] { setFollowing(true); });
+        }
+    }
+    plot->viewport()->installEventFilter(this);
 
     setPlotColours(QStringLiteral("dark"));
 }
@@ -207,6 +218,7 @@ void TemperaturePlotView::clearPlot() {
         _release_pool->start([old = std::move(old)]() mutable { old.reset(); });
     _curve_status = 0;
     recording_start_time.reset();
+    setFollowing(true);
     emit recordingCleared();
 }
 
@@ -246,6 +258,26 @@ void TemperaturePlotView::_onCursorMoved(const QList<double> &coords) {
         cross_v_line->setValue(coords[0]);
         cross_h_line->setValue(coords[1]);
     }
+}
+
+bool TemperaturePlotView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == plot->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        setFollowing(true);
+    return PlotGroupBox::eventFilter(watched, event);
+}
+
+void TemperaturePlotView::setFollowing(bool follow) {
+    plot->viewBox()->enableAutoRange(PlotKit::ViewBox::XYAxes, follow);
+    _syncFollowing();
+}
+
+void TemperaturePlotView::_syncFollowing() {
+    const bool following = plot->viewBox()->isAutoRangeEnabled(PlotKit::ViewBox::XYAxes);
+    if (following == _following)
+        return;
+    _following = following;
+    emit followingChanged(following);
 }
 
 void TemperaturePlotView::leaveEvent(QEvent *event) {

@@ -81,6 +81,10 @@ class TemperaturePlotView : public PlotGroupBox {
     // Takes in what was typed into a marker's boxes but not yet entered, so the program read next
     // is the one the boxes show.
     void commitPendingEdits();
+    // Whether the view keeps every reading in sight as readings arrive. A zoom or pan with the
+    // mouse stops it; "View All", a double-click, a new recording and setFollowing(true) restart it.
+    bool isFollowing() const { return _following; }
+
     // Setpoint program, in time order.
     std::vector<Setpoint> getSetpoints() const;
     // Replaces the program (clamped into range). A time or temperature that is not finite
@@ -109,8 +113,10 @@ class TemperaturePlotView : public PlotGroupBox {
     // A reading was added to the curve drawn in `status`.
     void readingPlotted(double elapsed, double temperature, int status);
     void recordingCleared();
+    void followingChanged(bool following);
 
   public slots:
+    void setFollowing(bool follow);
     void updateTemperature(double temperature);
     void updateCurveColour(int status);
     void setPlottingEnabled(bool enabled);
@@ -123,6 +129,7 @@ class TemperaturePlotView : public PlotGroupBox {
 
   protected:
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private slots:
     void _onMouseClicked(PlotKit::MouseClickEvent *event);
@@ -136,7 +143,9 @@ class TemperaturePlotView : public PlotGroupBox {
     double _now() const;
     SetpointMarker *_addMarker(double x, double y);
     void _applyLinePens();
+    void _syncFollowing();
 
+    bool _following = true;
     bool _setpoint_mode = false;
     std::vector<SetpointMarker *> _setpoints;
     QString _theme = QStringLiteral("dark");

@@ -74,6 +74,7 @@ void TemperatureSetpointToolbar::togglePlayPauseIcon(bool checked) {
 
 void TemperatureSetpointToolbar::updateTheme() {
     const QColor colour = iconColour();
+    colour_toolbar_extension(this, colour);
     clear_setpoints_button->setIcon(IconFont::icon(CLEAR_ICON, colour));
     save_setpoints_button->setIcon(IconFont::icon(SAVE_ICON, colour));
     load_setpoints_button->setIcon(IconFont::icon(LOAD_ICON, colour));

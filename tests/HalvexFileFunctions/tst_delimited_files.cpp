@@ -46,6 +46,8 @@ class TestDelimitedFiles : public QObject {
     void plotDataFile();
     void invalidExtension_data();
     void invalidExtension();
+    void extensionInAnyCase_data();
+    void extensionInAnyCase();
     void appends();
     void appendColumnsOfUnequalLength();
     void unencodableTextWritesNothing();
@@ -157,8 +159,6 @@ void TestDelimitedFiles::invalidExtension_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("dat") << "run.dat"
                          << "Invalid file type: .dat.";
-    QTest::newRow("upper case") << "RUN.CSV"
-                                << "Invalid file type: .CSV.";
     QTest::newRow("none") << "run"
                           << "Invalid file type: .";
     QTest::newRow("only a dot name") << ".csv"
@@ -180,6 +180,25 @@ void TestDelimitedFiles::invalidExtension() {
         }
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestDelimitedFiles::extensionInAnyCase_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("capital CSV") << "RUN.CSV" << QByteArray("1.0,2.0\r\n");
+    QTest::newRow("mixed Csv") << "run.Csv" << QByteArray("1.0,2.0\r\n");
+    QTest::newRow("capital TXT") << "RUN.TXT" << QByteArray("1.0\t2.0") + nl();
+    QTest::newRow("tsv") << "run.tsv" << QByteArray("1.0\t2.0") + nl();
+    QTest::newRow("capital TSV") << "RUN.TSV" << QByteArray("1.0\t2.0") + nl();
+}
+
+void TestDelimitedFiles::extensionInAnyCase() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expected);
+    save_to_file({{1.0, 2.0}}, path(name));
+    QCOMPARE(readAll(path(name)), expected);
+    append_to_file({{1.0, 2.0}}, path(name));
+    QCOMPARE(readAll(path(name)), expected + expected);
 }
 
 void TestDelimitedFiles::appends() {

@@ -1,6 +1,7 @@
 // The composed main window against the simulated stage: what it keeps between runs, how it
 // closes, and how it ends without asking.
 #include "MainWindow.h"
+#include "presenters/EventLoopAnswers.h"
 
 #include "HalvexDeviceFinder/port_listing.h"
 #include "HalvexDeviceFinder/usb_ids.h"
@@ -460,6 +461,9 @@ void TestMainWindow::menuDrivesTheConnection() {
     ConnectionToolBar *toolBar = m_window->connection_tool_bar_view;
     QVERIFY(!menu->search_action->isEnabled());
 
+    // An earlier case left the stage on: the disconnection asks first.
+    EventLoopAnswers dialogs;
+    dialogs.answers = {"yes"};
     menu->connect_action->trigger();
     QVERIFY(!toolBar->connect_action->isChecked());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->control_presenter->controlThread(), nullptr, 10000);

@@ -221,6 +221,10 @@ void TestConnectionToolBarPresenter::searchOutcome() {
         QCOMPARE(record.serial_no(), 21000);
         QCOMPARE(m_view->connect_action->text(), QStringLiteral("Disconnect from the selected device."));
     } else {
+        // The search never ends on "Searching for devices": it says what it found.
+        expectedMessages << (stages == 0 ? QStringLiteral(
+                                               "No stage found. Check that it is plugged in and switched on.")
+                                         : QStringLiteral("Found 2 stages. Choose one and connect."));
         // Startup leaves the search action as it was: enabled.
         verifyState(true, true, false);
         QCOMPARE(m_devices->size(), 0);

@@ -56,7 +56,8 @@ void TestConnectionToolBarWiring::noStageLeavesTheToolbarIdle() {
     QVERIFY(!toolbar->connect_action->isChecked());
     QVERIFY(toolbar->search_action->isEnabled());
     QCOMPARE(toolbar->address_box->count(), 0);
-    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("No stage found. Check that it is plugged in and switched on."));
 }
 
 void TestConnectionToolBarWiring::connectWithEmptyListDuringSearchKeepsSearchLocked() {

@@ -443,7 +443,9 @@ void TestControlPresenter::savePlotRefusedNames_data() {
     QTest::newRow("other extension") << "run.dat"
                                      << "run.dat" << false;
     QTest::newRow("upper case") << "run.CSV"
-                                << "run.CSV" << false;
+                                << "run.CSV" << true;
+    QTest::newRow("tsv") << "run.tsv"
+                         << "run.tsv" << true;
     QTest::newRow("missing folder") << "nowhere/run.csv"
                                     << "nowhere/run.csv" << false;
 }
@@ -465,7 +467,10 @@ void TestControlPresenter::savePlotRefusedNames() {
     QVERIFY2(message.startsWith(saved ? QStringLiteral("Data saved to /")
                                       : QStringLiteral("Error saving data to /")),
              qPrintable(message));
-    QVERIFY2(message.endsWith(QLatin1Char('/') + reported), qPrintable(message));
+    // A failure says why after the path.
+    QVERIFY2(saved ? message.endsWith(QLatin1Char('/') + reported)
+                   : message.contains(QLatin1Char('/') + reported + QStringLiteral(": ")),
+             qPrintable(message));
     QCOMPARE(QFile::exists(path), saved);
     if (name != reported)
         QVERIFY(!QFile::exists(m_dir.filePath(name)));
@@ -550,8 +555,11 @@ void TestControlPresenter::loadRefusalsKeepMarkers() {
         file.close();
         dialogs.answers = {path};
         m_presenter->loadSetpoints();
-        QCOMPARE(m_messages->last().at(0).toString(),
-                 QStringLiteral("Error loading setpoints from %1").arg(path));
+        // The reason follows the path.
+        const QString message = m_messages->last().at(0).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Error loading setpoints from %1: ").arg(path)) &&
+                     message.size() > path.size() + 32,
+                 qPrintable(message));
         QCOMPARE(m_presenter->plot_view->getSetpoints(), program);
     }
 }

@@ -289,6 +289,11 @@ void TestMenuBarPresenter::keyboardReachesActions_data() {
     QTest::newRow("search") << "search_action" << Qt::Key_F << Keys{Qt::Key_S};
     QTest::newRow("connect") << "connect_action" << Qt::Key_F << Keys{Qt::Key_C};
     QTest::newRow("exit") << "exit_action" << Qt::Key_F << Keys{Qt::Key_X};
+    QTest::newRow("save data") << "save_data_action" << Qt::Key_F << Keys{Qt::Key_D};
+    QTest::newRow("export image") << "export_image_action" << Qt::Key_F << Keys{Qt::Key_E};
+    QTest::newRow("load program") << "load_program_action" << Qt::Key_P << Keys{Qt::Key_L};
+    QTest::newRow("save program") << "save_program_action" << Qt::Key_P << Keys{Qt::Key_S};
+    QTest::newRow("play program") << "play_program_action" << Qt::Key_P << Keys{Qt::Key_P};
     QTest::newRow("theme") << "theme_action" << Qt::Key_V << Keys{Qt::Key_T};
     QTest::newRow("fan") << "fan_checkbox" << Qt::Key_V << Keys{Qt::Key_F};
     QTest::newRow("graph") << "graph_checkbox" << Qt::Key_V << Keys{Qt::Key_G};
@@ -319,6 +324,11 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     const QMap<QString, QAction *> byMember{{"search_action", menu.view->search_action},
                                             {"connect_action", menu.view->connect_action},
                                             {"exit_action", menu.view->exit_action},
+                                            {"save_data_action", menu.view->save_data_action},
+                                            {"export_image_action", menu.view->export_image_action},
+                                            {"load_program_action", menu.view->load_program_action},
+                                            {"save_program_action", menu.view->save_program_action},
+                                            {"play_program_action", menu.view->play_program_action},
                                             {"theme_action", menu.view->theme_action},
                                             {"fan_checkbox", menu.view->fan_checkbox},
                                             {"graph_checkbox", menu.view->graph_checkbox},
@@ -333,7 +343,8 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     QVERIFY(target);
     // Every entry of the bar is watched, so a key that reaches the wrong one shows.
     std::vector<std::pair<QAction *, std::unique_ptr<QSignalSpy>>> spies;
-    for (QMenu *submenu : {menu.view->file_menu, menu.view->view_menu, menu.view->help_menu}) {
+    for (QMenu *submenu :
+         {menu.view->file_menu, menu.view->program_menu, menu.view->view_menu, menu.view->help_menu}) {
         for (QAction *entry : submenu->actions()) {
             if (!entry->isSeparator())
                 spies.emplace_back(entry, std::make_unique<QSignalSpy>(entry, &QAction::triggered));
@@ -344,7 +355,9 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     std::map<QByteArray, std::unique_ptr<QSignalSpy>> presenterSignals;
     for (const char *signature :
          {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()), SIGNAL(theme_signal()),
-          SIGNAL(update_signal()), SIGNAL(fan_signal(bool)), SIGNAL(graph_signal(bool))}) {
+          SIGNAL(update_signal()), SIGNAL(fan_signal(bool)), SIGNAL(graph_signal(bool)),
+          SIGNAL(save_data_signal()), SIGNAL(export_image_signal()), SIGNAL(load_program_signal()),
+          SIGNAL(save_program_signal()), SIGNAL(play_program_signal())}) {
         const QByteArray name = QByteArray(signature + 1).split('(').first();
         presenterSignals[name] = std::make_unique<QSignalSpy>(&menu.presenter, signature);
     }
@@ -365,11 +378,18 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 
     // And the entry did what it is there for.
-    const QMap<QString, QByteArray> emitted{
-        {"search_action", "search_signal"}, {"connect_action", "connect_signal"},
-        {"exit_action", "exit_signal"},     {"theme_action", "theme_signal"},
-        {"update_action", "update_signal"}, {"fan_checkbox", "fan_signal"},
-        {"graph_checkbox", "graph_signal"}};
+    const QMap<QString, QByteArray> emitted{{"search_action", "search_signal"},
+                                            {"connect_action", "connect_signal"},
+                                            {"exit_action", "exit_signal"},
+                                            {"theme_action", "theme_signal"},
+                                            {"update_action", "update_signal"},
+                                            {"fan_checkbox", "fan_signal"},
+                                            {"graph_checkbox", "graph_signal"},
+                                            {"save_data_action", "save_data_signal"},
+                                            {"export_image_action", "export_image_signal"},
+                                            {"load_program_action", "load_program_signal"},
+                                            {"save_program_action", "save_program_signal"},
+                                            {"play_program_action", "play_program_signal"}};
     for (const auto &[name, spy] : presenterSignals)
         QVERIFY2(spy->count() == (name == emitted.value(action) ? 1 : 0), name.constData());
     if (emitted.contains(action)) {

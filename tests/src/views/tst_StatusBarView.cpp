@@ -173,6 +173,8 @@ void TestStatusBarView::messageSurvivesStatusTips() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // An older message: a fresh one is held against tips for a while.
+    bar->message_hold_ms = 0;
     bar->showMessage("Connecting to device at /dev/pts/3");
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(button, &enter);
