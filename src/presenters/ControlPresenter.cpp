@@ -212,6 +212,14 @@ void ControlPresenter::_connectLoop(Loop &entry) {
         if (live())
             _setpointsFinished();
     });
+    connect(loopSignals, &ControlSignals::program_progress, this,
+            [this, live](const ProgramPlayer::Progress &progress) {
+                if (!live())
+                    return;
+                graph_view->updateProgramProgress(progress);
+                if (progress.finished)
+                    emit message_signal(tr("Program finished."));
+            });
     connect(loopSignals, &ControlSignals::margin, this, [this, live](double value) {
         if (live())
             console_view->updateMargin(value);
@@ -499,10 +507,15 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     }
     if (!control_thread)
         return;
-    const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
+    const SetpointProgram program = plot_view->getProgram();
     if (program.empty()) {
         setpointToolbar->play_pause_button->setChecked(false);
         emit message_signal(tr("No setpoints to run."));
+        return;
+    }
+    if (const QString problem = program.problem(); !problem.isEmpty()) {
+        setpointToolbar->play_pause_button->setChecked(false);
+        emit message_signal(tr("The program cannot run: %1").arg(problem));
         return;
     }
     if (!_clearPlot()) {
@@ -520,7 +533,7 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
 
     const double start = ControlThread::wallClockSeconds();
     plot_view->recording_start_time = start;
-    control_thread->playSetpoints(program, start);
+    control_thread->playProgram(program, start);
 }
 
 void ControlPresenter::_setpointsFinished() {
@@ -534,9 +547,13 @@ void ControlPresenter::_setpointsFinished() {
 }
 
 void ControlPresenter::saveSetpoints() {
-    const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
+    const SetpointProgram program = plot_view->getProgram();
     if (program.empty()) {
         emit message_signal(tr("No setpoints to save."));
+        return;
+    }
+    if (const QString problem = program.problem(); !problem.isEmpty()) {
+        emit message_signal(tr("The program cannot be saved: %1").arg(problem));
         return;
     }
     const QString path = setpoint_controls_view->showSaveSetpointsDialog(last_dir);
@@ -544,7 +561,7 @@ void ControlPresenter::saveSetpoints() {
         return;
     last_dir = QFileInfo(path).absolutePath();
     try {
-        SetpointProgramFile::save(program, path);
+        SetpointProgramFile::saveProgram(program, path);
     } catch (const OSError &) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("Error saving setpoints to %1").arg(path));
@@ -558,15 +575,19 @@ void ControlPresenter::loadSetpoints() {
     if (path.isEmpty())
         return;
     last_dir = QFileInfo(path).absolutePath();
-    SetpointProgramFile::Program program;
+    SetpointProgram program;
     try {
-        program = SetpointProgramFile::load(path);
+        program = SetpointProgramFile::loadProgram(path);
+    } catch (const ProgramPointError &error) {
+        log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
+        emit message_signal(tr("Error loading setpoints from %1: %2").arg(path, error.message()));
+        return;
     } catch (const Error &) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("Error loading setpoints from %1").arg(path));
         return;
     }
-    plot_view->loadSetpoints(program);
+    plot_view->loadProgram(program);
     emit message_signal(tr("Setpoints loaded from %1").arg(path));
 }
 

@@ -306,16 +306,23 @@ void TemperaturePlotView::_updateSetpointGraphics() {
                      [](const SetpointMarker *a, const SetpointMarker *b) {
                          return a->getValues().first < b->getValues().first;
                      });
+    // Drawn as it will play: a step holds its temperature until the next point's time and then
+    // jumps; a ramp runs straight to the next point.
     std::vector<double> times;
     std::vector<double> temperatures;
-    times.reserve(_setpoints.size());
-    temperatures.reserve(_setpoints.size());
-    for (const SetpointMarker *marker : _setpoints) {
-        const auto [time, temperature] = marker->getValues();
-        times.push_back(time);
-        temperatures.push_back(temperature);
+    times.reserve(2 * _setpoints.size());
+    temperatures.reserve(2 * _setpoints.size());
+    for (std::size_t i = 0; i < _setpoints.size(); ++i) {
+        const SetpointProgram::Point point = _setpoints[i]->point();
+        times.push_back(point.time);
+        temperatures.push_back(point.temperature);
+        if (i + 1 < _setpoints.size() && !point.ramp) {
+            times.push_back(_setpoints[i + 1]->getValues().first);
+            temperatures.push_back(point.temperature);
+        }
     }
     setpoint_line->setData(times, temperatures);
+    emit programChanged();
 }
 
 void TemperaturePlotView::_updateMarkerPositions() {
@@ -356,6 +363,23 @@ void TemperaturePlotView::loadSetpoints(const std::vector<Setpoint> &setpoints) 
     clearSetpoints();
     for (const auto &[time, temperature] : setpoints)
         _addMarker(time, temperature);
+    _updateSetpointGraphics();
+}
+
+SetpointProgram TemperaturePlotView::getProgram() const {
+    SetpointProgram program;
+    program.points.reserve(_setpoints.size());
+    for (const SetpointMarker *marker : _setpoints)
+        program.points.push_back(marker->point());
+    return program;
+}
+
+void TemperaturePlotView::loadProgram(const SetpointProgram &program) {
+    loadSetpoints(program.setpoints());
+    // Clamping may have re-ordered points that shared a time; their shapes follow the file's order,
+    // which a program with shapes keeps in time order.
+    for (std::size_t i = 0; i < _setpoints.size() && i < program.points.size(); ++i)
+        _setpoints[i]->setShape(program.points[i]);
     _updateSetpointGraphics();
 }
 

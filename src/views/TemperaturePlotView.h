@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvexWidgets/PlotGroupBox.h"
+#include "models/SetpointProgram.h"
 
 #include <QList>
 #include <QString>
@@ -82,6 +83,10 @@ class TemperaturePlotView : public PlotGroupBox {
     // Replaces the program (clamped into range). A time or temperature that is not finite
     // throws ValueError and leaves the program as it was.
     void loadSetpoints(const std::vector<Setpoint> &setpoints);
+    // The program with its ramps, holds and cycles, in time order.
+    SetpointProgram getProgram() const;
+    // Replaces the program like loadSetpoints, keeping each point's ramp, hold and cycle.
+    void loadProgram(const SetpointProgram &program);
 
     // The clock behind elapsed times, wall-clock seconds; tests replace it.
     using Clock = std::function<double()>;
@@ -101,6 +106,8 @@ class TemperaturePlotView : public PlotGroupBox {
     // A reading was added to the curve drawn in `status`.
     void readingPlotted(double elapsed, double temperature, int status);
     void recordingCleared();
+    // The program was edited, loaded or cleared.
+    void programChanged();
 
   public slots:
     void updateTemperature(double temperature);
