@@ -173,5 +173,5 @@ void SetpointTableView::updateProgress(const ProgramPlayer::Progress &progress) 
     status_label->setText(
         progressText(progress, static_cast<int>(_program.points.size()), QDateTime::currentDateTime()));
     if (progress.point >= 0 && progress.point < table->rowCount())
-        table->selectRow(progress.point);
+        table->setCurrentCell(progress.point, TIME);
 }

@@ -6,6 +6,7 @@
 #include "models/ControlThread.h"
 #include "models/hardware_models/PeltierStage.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTest>
@@ -88,6 +89,8 @@ void TestControlThreadProgram::cleanup() {
     if (m_loop)
         m_loop->setStop();
     m_pool.waitForDone();
+    // What the loop posted before it ended belongs to this test, not the next.
+    QCoreApplication::sendPostedEvents();
     m_loop.reset();
     m_stage.reset();
     m_sim.stop();
@@ -142,7 +145,7 @@ void TestControlThreadProgram::finishMidRampStopsTheWrites() {
 
 void TestControlThreadProgram::holdWaitsForTheStage() {
     // A fast plate, so it arrives within seconds.
-    start(60.0);
+    start(6.0);
     m_sim.setTemperature(25.0);
     m_loop->setMargin(0.5);
     m_loop->setEnable(true);

@@ -1,5 +1,6 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
+#include "views/SetpointMarker.h"
 #include "views/SetpointTableView.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotView.h"
@@ -94,6 +95,7 @@ void TestSetpointTableView::keyboardEditsReachThePlot() {
     p.type(1, SetpointTableView::TEMPERATURE, QStringLiteral("40.5"));
     QTRY_COMPARE(p.plot->getSetpoints()[1], std::make_pair(60.0, 40.5));
     p.type(0, SetpointTableView::CYCLES, QStringLiteral("10"));
+    QTRY_COMPARE(p.plot->getProgram().points[0].cycle_count, 10);
     p.type(0, SetpointTableView::UNTIL, QStringLiteral("3"));
     QTRY_COMPARE(p.plot->getProgram().points[0].cycle_end, 2);
     QCOMPARE(p.plot->getProgram().points[0].cycle_count, 10);
