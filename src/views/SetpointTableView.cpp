@@ -29,7 +29,7 @@ SetpointTableView::SetpointTableView(QWidget *parent) : QWidget(parent) {
     status_label->setWordWrap(true);
     table = new QTableWidget(0, COLUMN_COUNT, this);
     table->setHorizontalHeaderLabels(
-        {tr("Time (s)"), tr("Temperature (°C)"), tr("Ramp"), tr("Hold"), tr("Cycles"), tr("Until point")});
+        {tr("Time (s)"), tr("°C"), tr("Ramp"), tr("Hold"), tr("Cycles"), tr("Until")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -37,8 +37,8 @@ SetpointTableView::SetpointTableView(QWidget *parent) : QWidget(parent) {
                            QAbstractItemView::EditKeyPressed);
     table->setToolTip(
         tr("Ramp: the setpoint moves in a straight line to the next point. Hold: the next "
-           "point's time counts from when the stage has arrived. Cycles and Until point: "
-           "the points from this one up to the given point play that many times."));
+           "point's time counts from when the stage has arrived. Cycles and Until: "
+           "the points from this one up to, not including, point Until play that many times."));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(status_label);
