@@ -105,6 +105,7 @@ ProgramPlayer::Progress ProgramPlayer::progress() const {
     result.elapsed = m_lastElapsed;
     result.remaining = std::max(0.0, m_duration - programTime());
     result.waiting = m_waiting;
+    result.held = m_heldSeconds;
     result.finished = finished();
     return result;
 }

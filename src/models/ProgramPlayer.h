@@ -31,6 +31,7 @@ class ProgramPlayer {
         int cycles = 0;          // how many times that cycle plays
         double elapsed = 0.0;    // s since the start, holds and pauses included
         double remaining = 0.0;  // s still planned, assuming no further waiting
+        double held = 0.0;       // s the program's clock stood still: how far later points moved
         bool waiting = false;    // a hold waits for the temperature
         bool finished = false;
     };

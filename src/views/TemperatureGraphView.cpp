@@ -84,4 +84,5 @@ void TemperatureGraphView::exportPlotImage(const QString &path) {
 void TemperatureGraphView::updateProgramProgress(const ProgramPlayer::Progress &progress) {
     program_dock->show();
     program_table_view->updateProgress(progress);
+    plot_view->setPlannedShift(progress.point, progress.held);
 }

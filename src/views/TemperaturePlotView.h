@@ -87,6 +87,9 @@ class TemperaturePlotView : public PlotGroupBox {
     SetpointProgram getProgram() const;
     // Replaces the program like loadSetpoints, keeping each point's ramp, hold and cycle.
     void loadProgram(const SetpointProgram &program);
+    // While a program plays: the points after `point` are drawn `seconds` later, the time its holds
+    // have waited so far. The markers stay where the program puts them.
+    void setPlannedShift(int point, double seconds);
 
     // The clock behind elapsed times, wall-clock seconds; tests replace it.
     using Clock = std::function<double()>;
@@ -135,8 +138,11 @@ class TemperaturePlotView : public PlotGroupBox {
     double _now() const;
     SetpointMarker *_addMarker(double x, double y);
     void _applyLinePens();
+    void _drawSetpointLine();
 
     bool _setpoint_mode = false;
+    int _shift_after = 0;
+    double _shift_seconds = 0.0;
     std::vector<SetpointMarker *> _setpoints;
     QString _theme = QStringLiteral("dark");
     bool _plotting_enabled = true;

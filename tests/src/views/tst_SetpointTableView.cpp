@@ -159,6 +159,11 @@ void TestSetpointTableView::rampDrawnStraightStepDrawnSquare() {
     // Ramp: straight to the second point. Step: across to the third point's time, then down.
     QCOMPARE(view.setpoint_line->xData(), (std::vector<double>{0.0, 60.0, 120.0, 120.0}));
     QCOMPARE(view.setpoint_line->yData(), (std::vector<double>{25.0, 35.0, 35.0, 30.0}));
+    // A hold on the first point has waited 5 s: what follows it is drawn that much later.
+    view.setPlannedShift(0, 5.0);
+    QCOMPARE(view.setpoint_line->xData(), (std::vector<double>{0.0, 65.0, 125.0, 125.0}));
+    view.enableSetpointMode(true);
+    QCOMPARE(view.setpoint_line->xData(), (std::vector<double>{0.0, 60.0, 120.0, 120.0}));
 }
 
 void TestSetpointTableView::progressSaysWhereTheProgramStands() {
