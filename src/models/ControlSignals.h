@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/ErrorRecord.h"
+#include "models/ProgramPlayer.h"
 
 #include <QObject>
 
@@ -26,4 +27,6 @@ class ControlSignals : public QObject {
     void communication_error(const ErrorRecord &record);
     void connection_error(const ErrorRecord &record);
     void finished();
+    // Where a playing program stands: when it takes a point and about once a second.
+    void program_progress(const ProgramPlayer::Progress &progress);
 };

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -65,7 +66,8 @@ class ControlThread::Loop {
     // Queues the write of one setting; the value is the setting's own (0 or 1 for Enable).
     void queueWrite(Setting setting, double value);
     bool isEnabled();
-    void playSetpoints(const std::vector<Setpoint> &setpoints, double start_time);
+    void playProgram(const SetpointProgram &program, double start_time);
+    void setProgramPaused(bool paused);
     void iterateSetpoints();
     void finishSetpoints();
     void setPause() { m_pause = true; }
@@ -74,6 +76,8 @@ class ControlThread::Loop {
     bool isPauseSet() const { return m_pause.load(); }
     std::vector<Setpoint> scheduledSetpoints() const;
     std::optional<double> playStartTime() const;
+    std::optional<ProgramPlayer::Progress> programProgress() const;
+    void setProgramClock(Clock clock);
 
     std::unique_ptr<ControlSignals> m_signals;
     std::shared_ptr<PeltierStage> m_device;
@@ -108,8 +112,15 @@ class ControlThread::Loop {
     bool m_queueEnded = false;
 
     mutable QMutex m_scheduleMutex;
-    std::deque<Setpoint> m_scheduledSetpoints;
+    std::optional<ProgramPlayer> m_player;
     std::optional<double> m_playStartTime;
+    Clock m_programClock = &ControlThread::wallClockSeconds;
+    // What the program's holds compare: the loop's latest reading and the margin the stage was
+    // last given. Loop thread only.
+    std::atomic<double> m_lastTemperature{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> m_margin{0.5};
+    double m_lastProgressAt = 0.0;
+    int m_lastProgressPoint = -2;
 
     std::mutex m_runMutex;
     std::condition_variable m_runDone;
@@ -217,6 +228,7 @@ void ControlThread::Loop::runLoop() {
         const double setpoint = m_device->setpoint();
         emit m_signals->setpoint(setpoint);
         const double margin = m_device->margin();
+        m_margin = margin;
         emit m_signals->margin(margin);
         const double rampTime = m_device->ramp_time();
         emit m_signals->ramp_time(rampTime);
@@ -259,13 +271,14 @@ void ControlThread::Loop::pass() {
     emit m_signals->fan_speed(report.fan_speed);
     emit m_signals->status(report.status);
     emit m_signals->fault(report.fault);
+    m_lastTemperature = report.temperature;
 
     bool playing = false;
     bool remaining = false;
     {
         QMutexLocker lock(&m_scheduleMutex);
         playing = m_playStartTime.has_value();
-        remaining = !m_scheduledSetpoints.empty();
+        remaining = m_player && !m_player->finished();
     }
     if (playing) {
         if (remaining)
@@ -314,7 +327,7 @@ bool ControlThread::Loop::queueEmpty() const {
 
 bool ControlThread::Loop::scheduleEmpty() const {
     QMutexLocker lock(&m_scheduleMutex);
-    return m_scheduledSetpoints.empty();
+    return !m_player || m_player->finished();
 }
 
 std::optional<QVariant> ControlThread::Loop::queueFunction(Function function, const QVariantList &arguments,
@@ -384,6 +397,7 @@ void ControlThread::Loop::_writeSetting(Setting setting, double value) {
             break;
         case Setting::Margin:
             stage.margin(value);
+            m_margin = value;
             break;
         case Setting::RampTime:
             stage.ramp_time(value);
@@ -487,37 +501,55 @@ bool ControlThread::Loop::isEnabled() {
     return result.has_value() && result->toBool();
 }
 
-void ControlThread::Loop::playSetpoints(const std::vector<Setpoint> &setpoints, double start_time) {
+void ControlThread::Loop::playProgram(const SetpointProgram &program, double start_time) {
+    if (const QString problem = program.problem(); !problem.isEmpty())
+        throw InvalidArgumentError(problem);
     QMutexLocker lock(&m_scheduleMutex);
-    m_scheduledSetpoints.assign(setpoints.begin(), setpoints.end());
+    m_player.emplace(program);
+    m_lastProgressPoint = -2;
+    m_lastProgressAt = -std::numeric_limits<double>::infinity();
     m_playStartTime = start_time;
+}
+
+void ControlThread::Loop::setProgramPaused(bool paused) {
+    QMutexLocker lock(&m_scheduleMutex);
+    if (m_player)
+        m_player->setPaused(paused);
 }
 
 void ControlThread::Loop::iterateSetpoints() {
     std::optional<double> taken;
+    std::optional<ProgramPlayer::Progress> progress;
     {
-        // Test, compare and remove under one lock, so a stop cannot empty the list in between.
+        // Look and take under one lock, so a stop cannot end the program in between.
         QMutexLocker lock(&m_scheduleMutex);
-        if (!m_playStartTime || m_scheduledSetpoints.empty())
+        if (!m_playStartTime || !m_player || m_player->finished())
             return;
-        const double elapsed = wallClockSeconds() - *m_playStartTime;
-        if (elapsed >= m_scheduledSetpoints.front().first) {
-            taken = m_scheduledSetpoints.front().second;
-            m_scheduledSetpoints.pop_front();
+        const double elapsed = m_programClock() - *m_playStartTime;
+        m_player->setMargin(m_margin);
+        taken = m_player->step(elapsed, m_lastTemperature);
+        // Told when a point is taken and about once a second, not on every pass.
+        const int point = m_player->currentPoint();
+        if (point != m_lastProgressPoint || m_player->finished() || elapsed - m_lastProgressAt >= 1.0) {
+            m_lastProgressPoint = point;
+            m_lastProgressAt = elapsed;
+            progress = m_player->progress();
         }
     }
-    if (!taken)
-        return;
-    log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
-                       {{QStringLiteral("setpoint"), valueText(*taken)}});
-    queueWrite(Setting::Setpoint, *taken);
-    emit m_signals->setpoint(*taken);
+    if (taken) {
+        log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
+                           {{QStringLiteral("setpoint"), valueText(*taken)}});
+        queueWrite(Setting::Setpoint, *taken);
+        emit m_signals->setpoint(*taken);
+    }
+    if (progress)
+        emit m_signals->program_progress(*progress);
 }
 
 void ControlThread::Loop::finishSetpoints() {
     {
         QMutexLocker lock(&m_scheduleMutex);
-        m_scheduledSetpoints.clear();
+        m_player.reset();
         m_playStartTime.reset();
     }
     emit m_signals->setpoints_finished();
@@ -527,8 +559,9 @@ void ControlThread::Loop::finishExhaustedProgram() {
     {
         // A program handed over since the pass looked must not be cut short.
         QMutexLocker lock(&m_scheduleMutex);
-        if (!m_playStartTime || !m_scheduledSetpoints.empty())
+        if (!m_playStartTime || (m_player && !m_player->finished()))
             return;
+        m_player.reset();
         m_playStartTime.reset();
     }
     emit m_signals->setpoints_finished();
@@ -547,17 +580,30 @@ void ControlThread::setStop() {
 void ControlThread::Loop::setStop() {
     m_stop = true;
     QMutexLocker lock(&m_scheduleMutex);
-    m_scheduledSetpoints.clear();
+    // Nothing more is taken; the start time stays, so the pass in progress may still finish.
+    m_player.reset();
 }
 
 std::vector<ControlThread::Setpoint> ControlThread::Loop::scheduledSetpoints() const {
     QMutexLocker lock(&m_scheduleMutex);
-    return {m_scheduledSetpoints.begin(), m_scheduledSetpoints.end()};
+    return m_player ? m_player->remainingSetpoints() : std::vector<Setpoint>{};
 }
 
 std::optional<double> ControlThread::Loop::playStartTime() const {
     QMutexLocker lock(&m_scheduleMutex);
     return m_playStartTime;
+}
+
+std::optional<ProgramPlayer::Progress> ControlThread::Loop::programProgress() const {
+    QMutexLocker lock(&m_scheduleMutex);
+    if (!m_player)
+        return std::nullopt;
+    return m_player->progress();
+}
+
+void ControlThread::Loop::setProgramClock(Clock clock) {
+    QMutexLocker lock(&m_scheduleMutex);
+    m_programClock = std::move(clock);
 }
 
 // ---- the runnable's face: forwards to the loop ----
@@ -576,7 +622,23 @@ std::optional<QVariant> ControlThread::queueFunction(Function function, const QV
 }
 
 void ControlThread::playSetpoints(const std::vector<Setpoint> &setpoints, double start_time) {
-    m_loop->playSetpoints(setpoints, start_time);
+    m_loop->playProgram(SetpointProgram::fromSetpoints(setpoints), start_time);
+}
+
+void ControlThread::playProgram(const SetpointProgram &program, double start_time) {
+    m_loop->playProgram(program, start_time);
+}
+
+void ControlThread::setProgramPaused(bool paused) {
+    m_loop->setProgramPaused(paused);
+}
+
+std::optional<ProgramPlayer::Progress> ControlThread::programProgress() const {
+    return m_loop->programProgress();
+}
+
+void ControlThread::setProgramClock(Clock clock) {
+    m_loop->setProgramClock(std::move(clock));
 }
 
 void ControlThread::iterateSetpoints() {

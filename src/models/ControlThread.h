@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/ControlSignals.h"
+#include "models/ProgramPlayer.h"
+#include "models/SetpointProgram.h"
 
 #include <QRunnable>
 #include <QVariant>
@@ -56,7 +58,14 @@ class ControlThread : public QRunnable {
     // Plays a program: a copy of the list, in the given order, timed from start_time (wall-clock
     // seconds since the epoch).
     void playSetpoints(const std::vector<Setpoint> &setpoints, double start_time);
-    // Takes the first scheduled setpoint once its time has come (at most one per call).
+    // Plays a program with ramps, holds and cycles, timed like playSetpoints. Holds wait for the
+    // stage's reading to come within the margin the stage was last given. The program must have no
+    // problem(); one that has is refused with InvalidArgumentError.
+    void playProgram(const SetpointProgram &program, double start_time);
+    // Stops the program's clock and its writes, and lets them go on; the stage keeps its setpoint.
+    void setProgramPaused(bool paused);
+    // Takes the next setpoint once its time has come (at most one per call), or the next value of a
+    // ramp.
     void iterateSetpoints();
     // Empties the schedule, clears the start time and emits setpoints_finished.
     void finishSetpoints();
@@ -65,8 +74,16 @@ class ControlThread : public QRunnable {
 
     bool isStopSet() const;
     bool isPauseSet() const;
+    // The points still to be taken, at their planned times.
     std::vector<Setpoint> scheduledSetpoints() const;
     std::optional<double> playStartTime() const;
+    // Where the playing program stands; absent while none plays.
+    std::optional<ProgramPlayer::Progress> programProgress() const;
+
+    // The clock programs are timed on, in the seconds of wallClockSeconds(); a benchmark replaces
+    // it to play a program faster alongside a simulated stage. Set it before playing.
+    using Clock = std::function<double()>;
+    void setProgramClock(Clock clock);
 
     // The loop's clock: SteadyWallClock::now().
     static double wallClockSeconds();

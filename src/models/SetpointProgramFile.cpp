@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -146,4 +148,111 @@ SetpointProgramFile::Program SetpointProgramFile::load(const QString &path) {
     if (bytes.size() > MAX_FILE_BYTES)
         throw ValueError(QStringLiteral("%1 is larger than %2 MiB.").arg(path).arg(MAX_FILE_BYTES >> 20));
     return fromJson(bytes);
+}
+
+namespace {
+
+QString typeName(const nlohmann::json &value) {
+    return QString::fromLatin1(value.type_name());
+}
+
+bool programFlag(const nlohmann::json &element, const char *name, std::size_t index) {
+    const auto member = element.find(name);
+    if (member == element.end())
+        return false;
+    if (!member->is_boolean())
+        throw ProgramPointError(QStringLiteral("Point %1: \"%2\" must be true or false, not %3.")
+                                    .arg(index + 1)
+                                    .arg(QLatin1String(name), typeName(*member)));
+    return member->get<bool>();
+}
+
+int repeatNumber(const nlohmann::json &repeat, const char *name, std::size_t index, std::int64_t largest) {
+    const auto member = repeat.find(name);
+    if (member == repeat.end())
+        throw ProgramPointError(
+            QStringLiteral("Point %1: \"repeat\" has no \"%2\".").arg(index + 1).arg(QLatin1String(name)));
+    // Whole numbers only; anything beyond `largest` is refused by the program's own checks.
+    if (!member->is_number_integer())
+        throw ProgramPointError(QStringLiteral("Point %1: \"repeat\" \"%2\" must be a whole number, not %3.")
+                                    .arg(index + 1)
+                                    .arg(QLatin1String(name), typeName(*member)));
+    const auto value = member->get<std::int64_t>();
+    return static_cast<int>(std::clamp<std::int64_t>(value, -1, largest));
+}
+
+}  // namespace
+
+QByteArray SetpointProgramFile::programToJson(const SetpointProgram &program) {
+    if (program.empty())
+        throw InvalidArgumentError(QStringLiteral("An empty setpoint program is not written."));
+    if (const QString problem = program.problem(); !problem.isEmpty())
+        throw InvalidArgumentError(problem);
+    QByteArray text("[\n");
+    for (std::size_t i = 0; i < program.points.size(); ++i) {
+        const SetpointProgram::Point &point = program.points[i];
+        text += "  {\n    \"time\": " + number_text(point.time).toLatin1() +
+                ",\n    \"temperature\": " + number_text(point.temperature).toLatin1();
+        if (point.ramp)
+            text += ",\n    \"ramp\": true";
+        if (point.hold)
+            text += ",\n    \"hold\": true";
+        if (point.cycle_end >= 0)
+            text += ",\n    \"repeat\": {\"until\": " + QByteArray::number(point.cycle_end + 1) +
+                    ", \"count\": " + QByteArray::number(point.cycle_count) + "}";
+        text += "\n  }";
+        text += i + 1 < program.points.size() ? ",\n" : "\n";
+    }
+    text += "]";
+    return text;
+}
+
+SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
+    // Every check of the plain reader first; the text is then known to be a list of objects.
+    SetpointProgram program = SetpointProgram::fromSetpoints(fromJson(bytes));
+    const nlohmann::json document = nlohmann::json::parse(bytes.cbegin(), bytes.cend());
+    for (std::size_t i = 0; i < program.points.size(); ++i) {
+        const nlohmann::json &element = document[i];
+        SetpointProgram::Point &point = program.points[i];
+        point.ramp = programFlag(element, "ramp", i);
+        point.hold = programFlag(element, "hold", i);
+        const auto repeat = element.find("repeat");
+        if (repeat == element.end())
+            continue;
+        if (!repeat->is_object())
+            throw ProgramPointError(
+                QStringLiteral("Point %1: \"repeat\" must be an object with \"until\" and \"count\", not %2.")
+                    .arg(i + 1)
+                    .arg(typeName(*repeat)));
+        // "until" counts points from 1, as the messages and the table do.
+        point.cycle_end =
+            std::max(repeatNumber(*repeat, "until", i, static_cast<std::int64_t>(MAX_POINTS) + 1) - 1, -2);
+        point.cycle_count = repeatNumber(*repeat, "count", i, SetpointProgram::MAX_CYCLES + 1);
+        if (point.cycle_end < 0)
+            throw ProgramPointError(
+                QStringLiteral("Point %1: \"repeat\" must end at a later point.").arg(i + 1));
+    }
+    // A program that keeps to the old form plays as before, in whatever order its points come.
+    if (const QString problem = program.problem(); !problem.isEmpty())
+        throw ProgramPointError(problem);
+    return program;
+}
+
+void SetpointProgramFile::saveProgram(const SetpointProgram &program, const QString &path) {
+    const QByteArray bytes = programToJson(program);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+}
+
+SetpointProgram SetpointProgramFile::loadProgram(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+    if (bytes.size() > MAX_FILE_BYTES)
+        throw ValueError(QStringLiteral("%1 is larger than %2 MiB.").arg(path).arg(MAX_FILE_BYTES >> 20));
+    return programFromJson(bytes);
 }

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "Foundation/ErrorKinds.h"
+#include "models/SetpointProgram.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <utility>
 #include <vector>
 
-// The setpoint program file: a JSON array of {"time": seconds, "temperature": °C} objects.
+// A point of a program file that cannot be played as written; the message names the point and
+// the member.
+QUORVANE_DECLARE_ERROR(ProgramPointError, ValueError);
+
+// The setpoint program file: a JSON array of {"time": seconds, "temperature": °C} objects, with
+// "ramp", "hold" and "repeat" on the points that are not plain steps (PROGRAM_FORMAT.md).
 class SetpointProgramFile {
   public:
     // (seconds after the program's start, temperature in degrees Celsius)
@@ -34,4 +42,13 @@ class SetpointProgramFile {
     // Reads the file. Throws OSError when it cannot be read, ValueError when it is too big or its
     // content is not a program.
     static Program load(const QString &path);
+
+    // The whole program, ramps, holds and cycles included. A plain program's text is the same as
+    // toJson's. Throws InvalidArgumentError for an empty program or one that has a problem().
+    static QByteArray programToJson(const SetpointProgram &program);
+    // Reads what fromJson reads, then the members of points that are not plain steps. Throws
+    // ValueError naming the point and the member when one is wrong or the program cannot play.
+    static SetpointProgram programFromJson(const QByteArray &bytes);
+    static void saveProgram(const SetpointProgram &program, const QString &path);
+    static SetpointProgram loadProgram(const QString &path);
 };

@@ -124,6 +124,7 @@ void StageSession::_attach(Loop &loop) {
     forward(from, &ControlSignals::ramp_time, relay, this, &StageSession::ramp_time);
     forward(from, &ControlSignals::enabled, relay, this, &StageSession::enabled);
     forward(from, &ControlSignals::paused, relay, this, &StageSession::paused);
+    forward(from, &ControlSignals::program_progress, relay, this, &StageSession::program_progress);
     connect(from, &ControlSignals::setpoints_finished, relay, [this, thread] {
         // A finish the loop queued before a newer program started belongs to the old program.
         if (thread == m_current && thread->playStartTime())
@@ -249,6 +250,14 @@ bool StageSession::playProgram(const std::vector<Setpoint> &program, double star
     if (!m_current)
         return false;
     m_current->playSetpoints(program, start_time);
+    m_playing = true;
+    return true;
+}
+
+bool StageSession::playProgram(const SetpointProgram &program, double start_time) {
+    if (!m_current)
+        return false;
+    m_current->playProgram(program, start_time);
     m_playing = true;
     return true;
 }

@@ -54,6 +54,8 @@ class StageSession : public QObject {
     // Plays a program timed from `start_time` (SteadyWallClock seconds). False, and nothing
     // played, when no loop is running.
     bool playProgram(const std::vector<Setpoint> &program, double start_time);
+    // The same for a program with ramps, holds and cycles; it must have no problem().
+    bool playProgram(const SetpointProgram &program, double start_time);
     // Ends the playing program; `program_finished` follows at once.
     void stopProgram();
     bool isProgramPlaying() const { return m_playing; }
@@ -70,6 +72,8 @@ class StageSession : public QObject {
     void paused();
     // The playing program ran out of setpoints, was stopped, or ended with its loop.
     void program_finished();
+    // Where the playing program stands, after each pass of the loop.
+    void program_progress(const ProgramPlayer::Progress &progress);
     // The loop failed; it no longer takes requests. Its `finished` follows, except after a port
     // that never opened.
     void communication_error(const ErrorRecord &record);

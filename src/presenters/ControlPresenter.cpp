@@ -92,6 +92,11 @@ void ControlPresenter::_connectSession() {
     connect(session, &StageSession::fault, this, &ControlPresenter::_updateFaultStatus);
     connect(session, &StageSession::setpoint, console_view, &TemperatureConsoleView::updateSetpoint);
     connect(session, &StageSession::program_finished, this, &ControlPresenter::_setpointsFinished);
+    connect(session, &StageSession::program_progress, this, [this](const ProgramPlayer::Progress &progress) {
+        graph_view->updateProgramProgress(progress);
+        if (progress.finished)
+            emit message_signal(tr("Program finished."));
+    });
     connect(session, &StageSession::margin, console_view, &TemperatureConsoleView::updateMargin);
     connect(session, &StageSession::ramp_time, console_view, &TemperatureConsoleView::updateRampTime);
     connect(session, &StageSession::fan_speed, console_view, &TemperatureConsoleView::updateFanSpeed);
@@ -278,6 +283,8 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     plot_view->commitPendingEdits();
     if (plot_view->getSetpoints().empty())
         return _refusePlay(tr("No setpoints to run."));
+    if (const QString problem = plot_view->getProgram().problem(); !problem.isEmpty())
+        return _refusePlay(tr("The program cannot run: %1").arg(problem));
     if (!_clearPlot())
         return _refusePlay();
     // The question ran the event loop: the stage may have failed, the button been switched off, or
@@ -286,9 +293,11 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     if (!session->isRunning() || !playButton->isChecked() || m_export)
         return _refusePlay();
     plot_view->commitPendingEdits();
-    const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
+    const SetpointProgram program = plot_view->getProgram();
     if (program.empty())
         return _refusePlay(tr("No setpoints to run."));
+    if (const QString problem = program.problem(); !problem.isEmpty())
+        return _refusePlay(tr("The program cannot run: %1").arg(problem));
     _lockEditing(true);
     plot_controls_view->plotting_button->setChecked(true);
     console_view->power_button->setChecked(true);
@@ -306,9 +315,13 @@ void ControlPresenter::_setpointsFinished() {
 
 void ControlPresenter::saveSetpoints() {
     plot_view->commitPendingEdits();
-    const std::vector<TemperaturePlotView::Setpoint> program = plot_view->getSetpoints();
+    const SetpointProgram program = plot_view->getProgram();
     if (program.empty()) {
         emit message_signal(tr("No setpoints to save."));
+        return;
+    }
+    if (const QString problem = program.problem(); !problem.isEmpty()) {
+        emit message_signal(tr("The program cannot be saved: %1").arg(problem));
         return;
     }
     const QString path = setpoint_controls_view->showSaveSetpointsDialog(last_dir);
@@ -316,7 +329,7 @@ void ControlPresenter::saveSetpoints() {
         return;
     last_dir = QFileInfo(path).absolutePath();
     try {
-        SetpointProgramFile::save(program, path);
+        SetpointProgramFile::saveProgram(program, path);
     } catch (const OSError &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("Error saving setpoints to %1: %2").arg(path, failure_reason(error.message())));
@@ -330,9 +343,13 @@ void ControlPresenter::loadSetpoints() {
     if (path.isEmpty())
         return;
     last_dir = QFileInfo(path).absolutePath();
-    SetpointProgramFile::Program program;
+    SetpointProgram program;
     try {
-        program = SetpointProgramFile::load(path);
+        program = SetpointProgramFile::loadProgram(path);
+    } catch (const ProgramPointError &error) {
+        log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
+        emit message_signal(tr("Error loading setpoints from %1: %2").arg(path, error.message()));
+        return;
     } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
@@ -341,7 +358,7 @@ void ControlPresenter::loadSetpoints() {
     // A program that started while the file dialog was open keeps its markers.
     if (session->isProgramPlaying())
         return;
-    plot_view->loadSetpoints(program);
+    plot_view->loadProgram(program);
     emit message_signal(tr("Setpoints loaded from %1").arg(path));
 }
 

@@ -206,3 +206,17 @@ void SetpointMarker::_deleteSelf() {
     if (!_removed)
         emit delete_signal(this);
 }
+
+SetpointProgram::Point SetpointMarker::point() const {
+    SetpointProgram::Point result{_x, _y, _ramp, _hold};
+    result.cycle_end = _cycle_end;
+    result.cycle_count = _cycle_count;
+    return result;
+}
+
+void SetpointMarker::setShape(const SetpointProgram::Point &shape) {
+    _ramp = shape.ramp;
+    _hold = shape.hold;
+    _cycle_end = shape.cycle_end;
+    _cycle_count = shape.cycle_count;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/SetpointProgram.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -40,6 +42,9 @@ class SetpointMarker : public QObject {
     ~SetpointMarker() override;
 
     std::pair<double, double> getValues() const { return {_x, _y}; }
+    // The point with how the program goes on from it: ramp, hold and the cycle it starts.
+    SetpointProgram::Point point() const;
+    void setShape(const SetpointProgram::Point &shape);
     void setWidgetsVisible(bool visible);
     void setMovable(bool movable);
     bool containsScenePos(QPointF scenePos) const;
@@ -86,6 +91,10 @@ class SetpointMarker : public QObject {
     bool _updating = false;
     bool _widgetsVisible = false;
     bool _removed = false;
+    bool _ramp = false;
+    bool _hold = false;
+    int _cycle_end = -1;
+    int _cycle_count = 1;
     PlotKit::TargetItem *_dot = nullptr;
     NoScrollSpinBox *_x_spin = nullptr;
     QGraphicsProxyWidget *_x_proxy = nullptr;

@@ -1,9 +1,13 @@
 #include "views/TemperatureGraphView.h"
 
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "views/SetpointTableView.h"
 #include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
 #include "views/TemperatureSetpointToolbar.h"
+
+#include <QAbstractButton>
+#include <QDockWidget>
 
 TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent) {
     // A main window for its docking areas, shown as a plain child widget.
@@ -21,6 +25,23 @@ TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent
     connect(plot_view, &TemperaturePlotView::followingChanged, plot_controls_view->follow_button,
             &QAbstractButton::setChecked);
     setCentralWidget(plot_view);
+
+    program_table_view = new SetpointTableView(this);
+    program_dock = new QDockWidget(tr("Program"), this);
+    program_dock->setObjectName(QStringLiteral("program_dock"));
+    program_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    program_dock->setWidget(program_table_view);
+    addDockWidget(Qt::RightDockWidgetArea, program_dock);
+    program_dock->hide();
+    // The table and the markers are two faces of one program.
+    connect(plot_view, &TemperaturePlotView::programChanged, this,
+            [this] { program_table_view->setProgram(plot_view->getProgram()); });
+    connect(program_table_view, &SetpointTableView::programEdited, plot_view,
+            &TemperaturePlotView::loadProgram);
+    connect(setpoint_controls_view->setpoint_button, &QAbstractButton::toggled, this, [this](bool editing) {
+        program_table_view->setEditable(editing);
+        program_dock->setVisible(editing);
+    });
     setExpanded(false);
     resize(sizeHint());
 }
@@ -68,4 +89,10 @@ void TemperatureGraphView::clearSetpoints() {
 
 void TemperatureGraphView::exportPlotImage(const QString &path) {
     plot_view->exportPlotImage(path);
+}
+
+void TemperatureGraphView::updateProgramProgress(const ProgramPlayer::Progress &progress) {
+    program_dock->show();
+    program_table_view->updateProgress(progress);
+    plot_view->setPlannedShift(progress.point, progress.held);
 }

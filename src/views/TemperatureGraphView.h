@@ -3,6 +3,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "models/ProgramPlayer.h"
+
+class QDockWidget;
+class SetpointTableView;
 class TemperaturePlotToolbar;
 class TemperaturePlotView;
 class TemperatureSetpointToolbar;
@@ -24,6 +28,9 @@ class TemperatureGraphView : public QMainWindow {
     TemperaturePlotView *plot_view;
     TemperaturePlotToolbar *plot_controls_view;
     TemperatureSetpointToolbar *setpoint_controls_view;
+    // The program as a table, docked beside the plot while setpoints are edited or a program plays.
+    QDockWidget *program_dock;
+    SetpointTableView *program_table_view;
 
     // Writes the plot as shown; see TemperaturePlotView::exportPlotImage.
     void exportPlotImage(const QString &path);
@@ -37,4 +44,6 @@ class TemperatureGraphView : public QMainWindow {
     // False only when the user declined; an empty plot is left alone without a question.
     bool clearPlot();
     void clearSetpoints();
+    // Shows where a playing program stands.
+    void updateProgramProgress(const ProgramPlayer::Progress &progress);
 };

@@ -290,6 +290,11 @@ void TemperaturePlotView::leaveEvent(QEvent *event) {
 
 void TemperaturePlotView::enableSetpointMode(bool enabled) {
     _setpoint_mode = enabled;
+    // Editing shows the program as written, not as the last run shifted it.
+    if (enabled && _shift_seconds != 0.0) {
+        _shift_seconds = 0.0;
+        _drawSetpointLine();
+    }
     cross_h_line->setVisible(enabled);
     cross_v_line->setVisible(enabled);
     for (SetpointMarker *marker : _setpoints) {
@@ -338,14 +343,29 @@ void TemperaturePlotView::_updateSetpointGraphics() {
                      [](const SetpointMarker *a, const SetpointMarker *b) {
                          return a->getValues().first < b->getValues().first;
                      });
+    _drawSetpointLine();
+    emit programChanged();
+}
+
+void TemperaturePlotView::_drawSetpointLine() {
+    // Drawn as it will play: a step holds its temperature until the next point's time and then
+    // jumps; a ramp runs straight to the next point.
     std::vector<double> times;
     std::vector<double> temperatures;
-    times.reserve(_setpoints.size());
-    temperatures.reserve(_setpoints.size());
-    for (const SetpointMarker *marker : _setpoints) {
-        const auto [time, temperature] = marker->getValues();
-        times.push_back(time);
-        temperatures.push_back(temperature);
+    times.reserve(2 * _setpoints.size());
+    temperatures.reserve(2 * _setpoints.size());
+    const auto plannedTime = [this](std::size_t i) {
+        const double time = _setpoints[i]->getValues().first;
+        return static_cast<int>(i) > _shift_after ? time + _shift_seconds : time;
+    };
+    for (std::size_t i = 0; i < _setpoints.size(); ++i) {
+        const SetpointProgram::Point point = _setpoints[i]->point();
+        times.push_back(plannedTime(i));
+        temperatures.push_back(point.temperature);
+        if (i + 1 < _setpoints.size() && !point.ramp) {
+            times.push_back(plannedTime(i + 1));
+            temperatures.push_back(point.temperature);
+        }
     }
     setpoint_line->setData(times, temperatures);
 }
@@ -398,12 +418,38 @@ void TemperaturePlotView::loadSetpoints(const std::vector<Setpoint> &setpoints) 
     _updateSetpointGraphics();
 }
 
+SetpointProgram TemperaturePlotView::getProgram() const {
+    SetpointProgram program;
+    program.points.reserve(_setpoints.size());
+    for (const SetpointMarker *marker : _setpoints)
+        program.points.push_back(marker->point());
+    return program;
+}
+
+void TemperaturePlotView::setPlannedShift(int point, double seconds) {
+    if (point == _shift_after && seconds == _shift_seconds)
+        return;
+    _shift_after = point;
+    _shift_seconds = seconds;
+    _drawSetpointLine();
+}
+
+void TemperaturePlotView::loadProgram(const SetpointProgram &program) {
+    loadSetpoints(program.setpoints());
+    // Clamping may have re-ordered points that shared a time; their shapes follow the file's order,
+    // which a program with shapes keeps in time order.
+    for (std::size_t i = 0; i < _setpoints.size() && i < program.points.size(); ++i)
+        _setpoints[i]->setShape(program.points[i]);
+    _updateSetpointGraphics();
+}
+
 void TemperaturePlotView::clearSetpoints() {
     for (SetpointMarker *marker : _setpoints) {
         marker->remove();
         marker->deleteLater();
     }
     _setpoints.clear();
+    _shift_seconds = 0.0;
     _updateSetpointGraphics();
 }
 

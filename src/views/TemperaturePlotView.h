@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvexWidgets/PlotGroupBox.h"
+#include "models/SetpointProgram.h"
 
 #include <QList>
 #include <QString>
@@ -90,6 +91,13 @@ class TemperaturePlotView : public PlotGroupBox {
     // Replaces the program (clamped into range). A time or temperature that is not finite
     // throws ValueError and leaves the program as it was.
     void loadSetpoints(const std::vector<Setpoint> &setpoints);
+    // The program with its ramps, holds and cycles, in time order.
+    SetpointProgram getProgram() const;
+    // Replaces the program like loadSetpoints, keeping each point's ramp, hold and cycle.
+    void loadProgram(const SetpointProgram &program);
+    // While a program plays: the points after `point` are drawn `seconds` later, the time its holds
+    // have waited so far. The markers stay where the program puts them.
+    void setPlannedShift(int point, double seconds);
 
     // Where a cleared long recording is handed back off the user-interface thread; without a pool it
     // is freed at once. The pool must outlive the view's clears.
@@ -114,6 +122,8 @@ class TemperaturePlotView : public PlotGroupBox {
     void readingPlotted(double elapsed, double temperature, int status);
     void recordingCleared();
     void followingChanged(bool following);
+    // The program was edited, loaded or cleared.
+    void programChanged();
 
   public slots:
     void setFollowing(bool follow);
@@ -144,9 +154,12 @@ class TemperaturePlotView : public PlotGroupBox {
     SetpointMarker *_addMarker(double x, double y);
     void _applyLinePens();
     void _syncFollowing();
+    void _drawSetpointLine();
 
     bool _following = true;
     bool _setpoint_mode = false;
+    int _shift_after = 0;
+    double _shift_seconds = 0.0;
     std::vector<SetpointMarker *> _setpoints;
     QString _theme = QStringLiteral("dark");
     bool _plotting_enabled = true;

@@ -11,6 +11,7 @@
 #include "StageSim/StageSimulator.h"
 #include "models/ControlThread.h"
 #include "views/CentralWidget.h"
+#include "views/SetpointTableView.h"
 #include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotToolbar.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -61,6 +63,7 @@ class TestControlPresenter : public QObject {
     void saveAndLoadSetpoints();
     void loadRefusalsKeepMarkers();
     void pauseWithoutLoop();
+    void rampProgramFromAFile();
 
   private:
     void connectStage();
@@ -574,6 +577,57 @@ void TestControlPresenter::pauseWithoutLoop() {
     QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 2, 10000);
     QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
     QCOMPARE(m_disconnects->count(), 0);
+}
+
+void TestControlPresenter::rampProgramFromAFile() {
+    DialogAnswers dialogs;
+    connectStage();
+    waitForReadings();
+    const QString path = m_dir.filePath("ramp.json");
+    const auto write = [&path](const QByteArray &content) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    // A bad member is named, and nothing is loaded.
+    m_presenter->plot_view->loadSetpoints({{10.0, 30.0}});
+    write(R"([{"time": 0, "temperature": 30, "ramp": "yes"}, {"time": 2, "temperature": 32}])");
+    dialogs.answers = {path};
+    m_presenter->loadSetpoints();
+    QCOMPARE(m_messages->last().at(0).toString(),
+             QStringLiteral(
+                 "Error loading setpoints from %1: Point 1: \"ramp\" must be true or false, not string.")
+                 .arg(path));
+    QCOMPARE(m_presenter->plot_view->getSetpoints(),
+             (std::vector<TemperaturePlotView::Setpoint>{{10.0, 30.0}}));
+
+    write(R"([{"time": 0, "temperature": 30, "ramp": true}, {"time": 2.5, "temperature": 32}])");
+    dialogs.answers = {path};
+    m_presenter->loadSetpoints();
+    QVERIFY(m_presenter->plot_view->getProgram().points[0].ramp);
+    dialogs.answers = {"yes"};  // clear the plot
+    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(play->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!play->isChecked(), 10000);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Program finished."));
+    QCOMPARE(m_presenter->graph_view->program_table_view->status_label->text(),
+             QStringLiteral("Program finished."));
+    // Along the line, not only its ends.
+    const QStringList written = m_sim.receivedCommands().filter(QStringLiteral("<setpoint 3"));
+    QVERIFY2(
+        written.size() >= 3 && written.first() == "<setpoint 30.0>" && written.last() == "<setpoint 32.0>",
+        qPrintable(written.join(' ')));
+    QVERIFY(written.at(1).startsWith("<setpoint 30.") || written.at(1).startsWith("<setpoint 31."));
+
+    // A program that cannot play is refused with its reason.
+    SetpointProgram held = m_presenter->plot_view->getProgram();
+    held.points[1].hold = true;
+    m_presenter->plot_view->loadProgram(held);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(!play->isChecked());
+    QCOMPARE(m_messages->last().at(0).toString(),
+             QStringLiteral("The program cannot run: Point 2: \"hold\" cannot be on the last point."));
 }
 
 QTEST_MAIN(TestControlPresenter)

@@ -136,8 +136,10 @@ class TestSetpointEditor : public QObject {
         QCOMPARE(setpoints.size(), std::size_t(3));
         QVERIFY(setpoints[0].first < setpoints[1].first && setpoints[1].first < setpoints[2].first);
         QVERIFY(std::abs(setpoints[0].first - 100.0) < 2.0);
+        // Steps: each temperature runs on to the next point's time, then the line jumps.
         QCOMPARE(e.lineTimes(),
-                 (std::vector<double>{setpoints[0].first, setpoints[1].first, setpoints[2].first}));
+                 (std::vector<double>{setpoints[0].first, setpoints[1].first, setpoints[1].first,
+                                      setpoints[2].first, setpoints[2].first}));
     }
 
     void dragReordersClampsAndRoundsOnlyOnEdit() {
@@ -214,7 +216,7 @@ class TestSetpointEditor : public QObject {
         e.view->loadSetpoints({{5.0, 5.0}});
         e.view->loadSetpoints({{600.0, 50.0}, {0.0, 25.0}, {90000.0, 130.0}});
         QCOMPARE(e.view->getSetpoints(), (Setpoints{{0.0, 25.0}, {600.0, 50.0}, {86400.0, 110.0}}));
-        QCOMPARE(e.lineTimes(), (std::vector<double>{0.0, 600.0, 86400.0}));
+        QCOMPARE(e.lineTimes(), (std::vector<double>{0.0, 600.0, 600.0, 86400.0, 86400.0}));
         for (auto *marker : e.view->setpointMarkers()) {
             QVERIFY(!marker->widgetsShown());
             QVERIFY(!marker->dot()->isMovable());
@@ -235,7 +237,7 @@ class TestSetpointEditor : public QObject {
         e.view->loadSetpoints(before);
         QVERIFY_THROWS_EXCEPTION(ValueError, e.view->loadSetpoints(program));
         QCOMPARE(e.view->getSetpoints(), before);
-        QCOMPARE(e.lineTimes(), (std::vector<double>{1.0, 3.0}));
+        QCOMPARE(e.lineTimes(), (std::vector<double>{1.0, 3.0, 3.0}));
     }
 
     // The button's click is handled in full before the marker goes.

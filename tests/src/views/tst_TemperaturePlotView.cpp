@@ -216,7 +216,7 @@ class TestTemperaturePlotView : public QObject {
         QVERIFY(!f.view->recording_start_time);
         QVERIFY(f.view->plottingEnabled());
         QCOMPARE(f.view->getSetpoints().size(), std::size_t(2));
-        QCOMPARE(f.view->setpoint_line->pointCount(), std::size_t(2));
+        QCOMPARE(f.view->setpoint_line->pointCount(), std::size_t(3));  // two steps: across, up, across
 
         // Still heating: the first reading forms a one-point stretch in the disabled colour, and
         // the status that follows starts heating at that point.

@@ -1,0 +1,122 @@
+// How closely the control loop follows a ramp, and how often it writes while doing so. The stage is
+// simulated at a high time scale and the program is timed on a clock running as fast, so a
+// ten-minute ramp takes half a minute.
+
+#include "StageSim/StageSimulator.h"
+#include "models/ControlSignals.h"
+#include "models/ControlThread.h"
+#include "models/hardware_models/PeltierStage.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double TIME_SCALE = 20.0;
+// 2 °C/min, as protocols write it: 25 to 45 °C in ten minutes.
+constexpr double RAMP_FROM = 25.0;
+constexpr double RAMP_TO = 45.0;
+constexpr double RAMP_SECONDS = 600.0;
+
+void spin(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double planned(double programSeconds) {
+    const double fraction = std::clamp(programSeconds / RAMP_SECONDS, 0.0, 1.0);
+    return RAMP_FROM + fraction * (RAMP_TO - RAMP_FROM);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false"));
+
+    StageSimulator sim;
+    StageSimulator::Options options;
+    options.timeScale = TIME_SCALE;
+    if (!sim.start(options)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+        return 1;
+    }
+    auto stage = std::make_shared<PeltierStage>(sim.portPath());
+    ControlThread loop(stage);
+    const double origin = ControlThread::wallClockSeconds();
+    const auto programClock = [origin] {
+        return origin + TIME_SCALE * (ControlThread::wallClockSeconds() - origin);
+    };
+    loop.setProgramClock(programClock);
+    bool finished = false;
+    QObject::connect(loop.controlSignals(), &ControlSignals::setpoints_finished,
+                     [&finished] { finished = true; });
+    QThreadPool pool;
+    pool.start(&loop);
+    spin(500);
+
+    // Watches the line for setpoint commands and notes, for each, the program's time when it was
+    // seen: at or after the moment it was sent, so the error found is if anything too large.
+    std::atomic<bool> watching{true};
+    std::mutex mutex;
+    std::vector<std::pair<double, double>> sent;  // (program seconds, value)
+    const double start = programClock();
+    std::thread watcher([&] {
+        int seen = sim.receivedCount();
+        while (watching) {
+            const int count = sim.receivedCount();
+            if (count != seen) {
+                const double at = programClock() - start;
+                const QStringList commands = sim.receivedCommands();
+                for (int i = seen; i < count && i < commands.size(); ++i) {
+                    const QString &command = commands.at(i);
+                    if (command.startsWith(QLatin1String("<setpoint ")) &&
+                        !command.contains(QLatin1Char('?'))) {
+                        const double value = command.mid(10, command.size() - 11).toDouble();
+                        std::lock_guard lock(mutex);
+                        sent.emplace_back(at, value);
+                    }
+                }
+                seen = count;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    SetpointProgram program;
+    program.points = {SetpointProgram::Point{0.0, RAMP_FROM, true},
+                      SetpointProgram::Point{RAMP_SECONDS, RAMP_TO}};
+    loop.playProgram(program, start);
+    while (!finished)
+        spin(50);
+    spin(200);
+    watching = false;
+    watcher.join();
+    loop.setStop();
+    pool.waitForDone();
+
+    double maxError = 0.0;
+    int rampWrites = 0;
+    for (const auto &[at, value] : sent) {
+        if (at > RAMP_SECONDS)
+            continue;  // the end point, sent at its time
+        maxError = std::max(maxError, std::abs(value - planned(at)));
+        ++rampWrites;
+    }
+    std::printf("program_ramp_max_setpoint_error %.4f C\n", maxError);
+    std::printf("program_ramp_writes_per_minute %.1f writes/min\n", rampWrites / (RAMP_SECONDS / 60.0));
+    return sent.empty() ? 1 : 0;
+}

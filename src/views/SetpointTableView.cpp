@@ -1,0 +1,177 @@
+#include "views/SetpointTableView.h"
+
+#include "Foundation/NumberText.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString durationText(double seconds) {
+    const auto whole = static_cast<qint64>(std::llround(std::max(0.0, seconds)));
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+SetpointTableView::SetpointTableView(QWidget *parent) : QWidget(parent) {
+    status_label = new QLabel(this);
+    status_label->setWordWrap(true);
+    table = new QTableWidget(0, COLUMN_COUNT, this);
+    table->setHorizontalHeaderLabels(
+        {tr("Time (s)"), tr("°C"), tr("Ramp"), tr("Hold"), tr("Cycles"), tr("Until")});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                           QAbstractItemView::EditKeyPressed);
+    table->setToolTip(
+        tr("Ramp: the setpoint moves in a straight line to the next point. Hold: the next "
+           "point's time counts from when the stage has arrived. Cycles and Until: "
+           "the points from this one up to, not including, point Until play that many times."));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(status_label);
+    layout->addWidget(table);
+    connect(table, &QTableWidget::itemChanged, this, &SetpointTableView::_onItemChanged);
+}
+
+QTableWidgetItem *SetpointTableView::_item(const QString &text, bool editable) const {
+    auto *item = new QTableWidgetItem(text);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (editable && _editable)
+        flags |= Qt::ItemIsEditable;
+    item->setFlags(flags);
+    return item;
+}
+
+QTableWidgetItem *SetpointTableView::_checkItem(bool checked, const QString &on, const QString &off) const {
+    auto *item = _item(checked ? on : off, false);
+    if (_editable)
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+void SetpointTableView::setProgram(const SetpointProgram &program) {
+    _program = program;
+    // A long program is only put into rows once the table is seen.
+    if (!isVisible()) {
+        _stale = true;
+        return;
+    }
+    _fill();
+}
+
+void SetpointTableView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_stale)
+        _fill();
+}
+
+void SetpointTableView::setEditable(bool editable) {
+    _editable = editable;
+    _fill();
+}
+
+void SetpointTableView::_fill() {
+    _stale = false;
+    _filling = true;
+    const auto &points = _program.points;
+    table->setRowCount(static_cast<int>(points.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const SetpointProgram::Point &point = points[static_cast<std::size_t>(row)];
+        const bool last = row + 1 == table->rowCount();
+        table->setItem(row, TIME, _item(number_text(point.time), true));
+        table->setItem(row, TEMPERATURE, _item(number_text(point.temperature), true));
+        table->setItem(row, RAMP, _checkItem(point.ramp, tr("ramp"), tr("step")));
+        table->setItem(row, HOLD, _checkItem(point.hold, tr("hold"), QString()));
+        const bool cycle = point.cycle_end >= 0;
+        table->setItem(row, CYCLES, _item(cycle ? QString::number(point.cycle_count) : QString(), !last));
+        table->setItem(row, UNTIL, _item(cycle ? QString::number(point.cycle_end + 1) : QString(), !last));
+    }
+    _filling = false;
+    status_label->setText(_program.problem());
+}
+
+QString SetpointTableView::_readTable(SetpointProgram &program) const {
+    program.points.clear();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        SetpointProgram::Point point;
+        const QString name = tr("Point %1").arg(row + 1);
+        bool ok = false;
+        point.time = QLocale::c().toDouble(table->item(row, TIME)->text().trimmed(), &ok);
+        if (!ok || point.time < 0.0 || point.time > 86400.0)
+            return tr("%1: the time must be a number of seconds from 0 to 86400.").arg(name);
+        point.temperature = QLocale::c().toDouble(table->item(row, TEMPERATURE)->text().trimmed(), &ok);
+        if (!ok || point.temperature < -20.0 || point.temperature > 110.0)
+            return tr("%1: the temperature must be a number from -20 to 110 °C.").arg(name);
+        point.ramp = table->item(row, RAMP)->checkState() == Qt::Checked;
+        point.hold = table->item(row, HOLD)->checkState() == Qt::Checked;
+        const QString cycles = table->item(row, CYCLES)->text().trimmed();
+        const QString until = table->item(row, UNTIL)->text().trimmed();
+        if (!cycles.isEmpty() || !until.isEmpty()) {
+            point.cycle_count = cycles.isEmpty() ? 2 : cycles.toInt(&ok);
+            if (!ok)
+                return tr("%1: the cycles must be a whole number.").arg(name);
+            // Without an end, a cycle runs up to the next point.
+            point.cycle_end = until.isEmpty() ? row + 1 : until.toInt(&ok) - 1;
+            if (!ok)
+                return tr("%1: the cycle must end at a point number.").arg(name);
+        }
+        program.points.push_back(point);
+    }
+    return program.problem();
+}
+
+void SetpointTableView::_onItemChanged() {
+    if (_filling)
+        return;
+    SetpointProgram edited;
+    const QString problem = _readTable(edited);
+    if (!problem.isEmpty()) {
+        // Refused: the table shows the program as it was, and why. Refilled after this signal, as
+        // refilling replaces the item that sent it.
+        QTimer::singleShot(0, this, [this, problem] {
+            _fill();
+            status_label->setText(problem);
+        });
+        return;
+    }
+    _program = edited;
+    // Handed on after this signal too: the owner's answer refills the table.
+    QTimer::singleShot(0, this, [this, edited] { emit programEdited(edited); });
+}
+
+QString SetpointTableView::progressText(const ProgramPlayer::Progress &progress, int points,
+                                        const QDateTime &now) {
+    if (progress.finished)
+        return tr("Program finished.");
+    QString text = tr("Point %1 of %2").arg(progress.point + 1).arg(points);
+    if (progress.cycles > 0)
+        text += tr(", cycle %1 of %2").arg(progress.cycle).arg(progress.cycles);
+    if (progress.waiting)
+        text += tr(", waiting for the temperature");
+    const QDateTime end = now.addMSecs(static_cast<qint64>(std::llround(progress.remaining * 1000.0)));
+    text += tr(". Elapsed %1, remaining %2, expected end %3.")
+                .arg(durationText(progress.elapsed), durationText(progress.remaining),
+                     QLocale().toString(end, QLocale::ShortFormat));
+    return text;
+}
+
+void SetpointTableView::updateProgress(const ProgramPlayer::Progress &progress) {
+    status_label->setText(
+        progressText(progress, static_cast<int>(_program.points.size()), QDateTime::currentDateTime()));
+    if (progress.point >= 0 && progress.point < table->rowCount())
+        table->setCurrentCell(progress.point, TIME);
+}

@@ -1,0 +1,217 @@
+#include "models/ProgramPlayer.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Point = SetpointProgram::Point;
+
+struct Write {
+    double elapsed;
+    double value;
+};
+
+SetpointProgram program(std::vector<Point> points) {
+    SetpointProgram result;
+    result.points = std::move(points);
+    return result;
+}
+
+// Steps the player every `tick` seconds of a simulated clock from `from` to `to`, with the stage's
+// temperature given by `stage` (elapsed -> °C), and returns what it sent.
+std::vector<Write> run(ProgramPlayer &player, double from, double to, double tick,
+                       const std::function<double(double)> &stage) {
+    std::vector<Write> writes;
+    // Counted in ticks, so the simulated clock does not drift by rounding.
+    const auto steps = static_cast<long>(std::llround((to - from) / tick));
+    for (long i = 0; i <= steps; ++i) {
+        const double elapsed = from + static_cast<double>(i) * tick;
+        if (const auto value = player.step(elapsed, stage(elapsed)))
+            writes.push_back({elapsed, *value});
+    }
+    return writes;
+}
+
+double anywhere(double) {
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+class TestProgramPlayer : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void plainStepsTakeOnePointPerStepAtTheirTime();
+    void rampFollowsTheLineAtMostOnceASecond_data();
+    void rampFollowsTheLineAtMostOnceASecond();
+    void rampNeverSendsOutOfRange();
+    void holdWaitsForTheStageToArrive();
+    void soakStopsTheClockWhileOutsideTheBand();
+    void cyclesRepeatTheirPointsAndShiftTheRest();
+    void pauseMidRampStopsClockAndWrites();
+    void progressCountsRemainingTime();
+};
+
+void TestProgramPlayer::plainStepsTakeOnePointPerStepAtTheirTime() {
+    ProgramPlayer player(SetpointProgram::fromSetpoints({{0.0, 30.0}, {1.0, 31.0}, {2.0, 32.5}}));
+    QCOMPARE(player.step(0.0, 25.0), std::optional<double>(30.0));
+    QCOMPARE(player.step(0.5, 25.0), std::nullopt);
+    QCOMPARE(player.step(0.99, 25.0), std::nullopt);
+    QCOMPARE(player.remainingSetpoints().size(), std::size_t(2));
+    // Overdue points are taken in order, one per step, as the loop always did.
+    QCOMPARE(player.step(5.0, 25.0), std::optional<double>(31.0));
+    QVERIFY(!player.finished());
+    QCOMPARE(player.step(5.0, 25.0), std::optional<double>(32.5));
+    QVERIFY(player.finished());
+    QCOMPARE(player.step(9.0, 25.0), std::nullopt);
+    QVERIFY(player.remainingSetpoints().empty());
+}
+
+void TestProgramPlayer::rampFollowsTheLineAtMostOnceASecond_data() {
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("tick");
+    QTest::addColumn<int>("minWrites");
+    QTest::addColumn<int>("maxWrites");
+
+    // Fast ramp: limited by the one-second spacing.
+    QTest::newRow("2 C/min, 10 Hz loop") << 25.0 << 35.0 << 300.0 << 0.1 << 290 << 302;
+    QTest::newRow("cooling, 7 Hz loop") << 60.0 << 20.0 << 120.0 << 0.14 << 100 << 122;
+    // Slow ramp: limited by the 0.01 °C step; 0.05 °C in ten minutes is five moves and the end.
+    QTest::newRow("0.05 C in 10 min") << 25.0 << 25.05 << 600.0 << 0.1 << 5 << 7;
+    // A flat "ramp" sends its start and its end only.
+    QTest::newRow("flat") << 30.0 << 30.0 << 100.0 << 0.1 << 2 << 2;
+}
+
+void TestProgramPlayer::rampFollowsTheLineAtMostOnceASecond() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, seconds);
+    QFETCH(double, tick);
+    QFETCH(int, minWrites);
+    QFETCH(int, maxWrites);
+
+    ProgramPlayer player(program({Point{0.0, from, true}, Point{seconds, to}}));
+    const std::vector<Write> writes = run(player, 0.0, seconds + 5.0, tick, anywhere);
+    QVERIFY2(int(writes.size()) >= minWrites && int(writes.size()) <= maxWrites,
+             qPrintable(QString::number(writes.size())));
+    QCOMPARE(writes.front().value, from);
+    QCOMPARE(writes.back().value, to);
+    QVERIFY(player.finished());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const Write &write = writes[i];
+        const double planned = from + (to - from) * std::clamp(write.elapsed / seconds, 0.0, 1.0);
+        QVERIFY2(std::abs(write.value - planned) < 1e-9, qPrintable(QString::number(write.elapsed)));
+        if (i == 0 || i + 1 == writes.size())
+            continue;  // the points themselves are sent at their time
+        QVERIFY(write.elapsed - writes[i - 1].elapsed >= ProgramPlayer::MIN_WRITE_INTERVAL - 1e-9);
+        QVERIFY(std::abs(write.value - writes[i - 1].value) >= ProgramPlayer::MIN_RAMP_CHANGE - 1e-12);
+    }
+}
+
+void TestProgramPlayer::rampNeverSendsOutOfRange() {
+    // Reached only through the programming interface: the file and the editor keep points in range.
+    ProgramPlayer player(program({Point{0.0, 100.0, true}, Point{20.0, 130.0}, Point{30.0, 50.0}}));
+    const std::vector<Write> writes = run(player, 0.0, 40.0, 0.25, anywhere);
+    QVERIFY(!writes.empty());
+    for (const Write &write : writes)
+        QVERIFY2(write.value <= ProgramPlayer::MAX_SETPOINT, qPrintable(QString::number(write.value)));
+    QCOMPARE(writes.back().value, 50.0);
+}
+
+void TestProgramPlayer::holdWaitsForTheStageToArrive() {
+    // Heats from 25 °C at 0.5 °C/s and stays at 40 °C: within the 0.5 °C margin from 29 s.
+    const auto stage = [](double t) { return std::min(40.0, 25.0 + 0.5 * t); };
+    ProgramPlayer player(program({Point{0.0, 40.0, false, true}, Point{60.0, 20.0}}), 0.5);
+    std::vector<Write> writes = run(player, 0.0, 28.9, 0.1, stage);
+    QCOMPARE(writes.size(), std::size_t(1));
+    QVERIFY(player.progress().waiting);
+    writes = run(player, 29.0, 88.8, 0.1, stage);
+    QVERIFY(writes.empty());
+    QVERIFY(!player.progress().waiting);
+    writes = run(player, 88.9, 89.3, 0.1, stage);
+    QCOMPARE(writes.size(), std::size_t(1));
+    QCOMPARE(writes.front().value, 20.0);
+    QVERIFY(writes.front().elapsed >= 88.95 && writes.front().elapsed <= 89.15);
+    QVERIFY(player.finished());
+}
+
+void TestProgramPlayer::soakStopsTheClockWhileOutsideTheBand() {
+    // Already there at the start; leaves the band from 20 s to 30 s.
+    const auto stage = [](double t) { return t >= 20.0 && t < 30.0 ? 37.0 : 35.2; };
+    ProgramPlayer player(program({Point{0.0, 35.0, false, true}, Point{60.0, 25.0}}), 0.5);
+    std::vector<Write> writes = run(player, 0.0, 69.8, 0.1, stage);
+    QCOMPARE(writes.size(), std::size_t(1));
+    writes = run(player, 69.9, 70.3, 0.1, stage);
+    QCOMPARE(writes.size(), std::size_t(1));
+    QCOMPARE(writes.front().value, 25.0);
+}
+
+void TestProgramPlayer::cyclesRepeatTheirPointsAndShiftTheRest() {
+    // Three times 20 °C then 30 °C, ten seconds each, then 25 °C.
+    Point first{0.0, 20.0};
+    first.cycle_end = 2;
+    first.cycle_count = 3;
+    ProgramPlayer player(program({first, Point{10.0, 30.0}, Point{20.0, 25.0}}));
+    const std::vector<std::pair<double, double>> plan{{0.0, 20.0},  {10.0, 30.0}, {20.0, 20.0}, {30.0, 30.0},
+                                                      {40.0, 20.0}, {50.0, 30.0}, {60.0, 25.0}};
+    QCOMPARE(player.remainingSetpoints(), plan);
+    QCOMPARE(player.progress().remaining, 60.0);
+
+    const std::vector<Write> writes = run(player, 0.0, 70.0, 0.5, anywhere);
+    QCOMPARE(writes.size(), plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        QCOMPARE(writes[i].elapsed, plan[i].first);
+        QCOMPARE(writes[i].value, plan[i].second);
+    }
+    QVERIFY(player.finished());
+    QCOMPARE(player.progress().cycle, 0);
+}
+
+void TestProgramPlayer::pauseMidRampStopsClockAndWrites() {
+    ProgramPlayer player(program({Point{0.0, 20.0, true}, Point{100.0, 30.0}}));
+    std::vector<Write> writes = run(player, 0.0, 50.0, 0.5, anywhere);
+    QCOMPARE(writes.back().value, 25.0);
+    player.setPaused(true);
+    writes = run(player, 50.5, 80.0, 0.5, anywhere);
+    QVERIFY(writes.empty());
+    QCOMPARE(player.programTime(), 50.0);
+    player.setPaused(false);
+    writes = run(player, 80.5, 81.0, 0.5, anywhere);
+    QCOMPARE(writes.size(), std::size_t(1));
+    QVERIFY(std::abs(writes.front().value - 25.05) < 1e-9);
+    // The end comes 30 s late, the length of the pause.
+    writes = run(player, 81.5, 129.5, 0.5, anywhere);
+    QVERIFY(writes.back().value < 30.0);
+    QVERIFY(!player.finished());
+    writes = run(player, 130.0, 130.0, 0.5, anywhere);
+    QCOMPARE(writes.size(), std::size_t(1));
+    QVERIFY(player.finished());
+}
+
+void TestProgramPlayer::progressCountsRemainingTime() {
+    Point first{0.0, 20.0, false};
+    first.cycle_end = 2;
+    first.cycle_count = 10;
+    ProgramPlayer player(program({first, Point{30.0, 40.0, true}, Point{60.0, 20.0}, Point{100.0, 25.0}}));
+    // Nine more cycles of 60 s after the plan's last point at 100 s.
+    QCOMPARE(player.progress().remaining, 640.0);
+    run(player, 0.0, 95.0, 1.0, anywhere);
+    const ProgramPlayer::Progress progress = player.progress();
+    QCOMPARE(progress.point, 1);
+    QCOMPARE(progress.cycle, 2);
+    QCOMPARE(progress.cycles, 10);
+    QCOMPARE(progress.elapsed, 95.0);
+    QCOMPARE(progress.remaining, 545.0);
+    QVERIFY(!progress.finished);
+}
+
+QTEST_GUILESS_MAIN(TestProgramPlayer)
+#include "tst_ProgramPlayer.moc"
