@@ -149,20 +149,12 @@ void ControlPresenter::stopTasks() {
     }
 }
 
-void ControlPresenter::updateTheme(const QString &theme) {
-    view->updateTheme(theme);
-}
-
 void ControlPresenter::pauseControlThread() {
     if (!session->isRunning()) {
         emit pause_signal();
         return;
     }
     session->pause();
-}
-
-void ControlPresenter::_threadPaused() {
-    emit pause_signal();
 }
 
 void ControlPresenter::setEnable(bool enable) {
@@ -332,7 +324,8 @@ void ControlPresenter::saveSetpoints() {
         SetpointProgramFile::saveProgram(program, path);
     } catch (const OSError &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error saving setpoints to %1: %2").arg(path, failure_reason(error.message())));
+        emit message_signal(
+            tr("Error saving setpoints to %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     emit message_signal(tr("Setpoints saved to %1").arg(path));
@@ -352,7 +345,8 @@ void ControlPresenter::loadSetpoints() {
         return;
     } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
+        emit message_signal(
+            tr("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
         return;
     }
     // A program that started while the file dialog was open keeps its markers.
@@ -449,4 +443,8 @@ void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
         failure.rethrow();
     log_traceback(lcControlPresenter(), failure);
     emit message_signal(tr("Error saving data to %1: %2").arg(path, failure_reason(failure.message())));
+}
+
+void ControlPresenter::updateTheme(const QString &theme) {
+    view->updateTheme(theme);
 }

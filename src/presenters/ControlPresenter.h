@@ -98,7 +98,7 @@ class ControlPresenter : public QObject {
     void _connectionError(const ErrorRecord &record);
     // The status text for a connection failure: why a port could not be opened, or that it was lost.
     static QString _connectionErrorMessage(const ErrorRecord &record);
-    void _threadPaused();
+    void _threadPaused() { emit pause_signal(); }
     void _threadStopped();
     void _setpointsFinished();
     void _refusePlay(const QString &message = QString());
