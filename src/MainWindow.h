@@ -68,10 +68,14 @@ class MainWindow : public QMainWindow {
     void _restoreGeometry(const QVariant &storedPos, const QVariant &storedGeometry);
     void _keepOnScreen();
     bool _askToClose();
+    bool _askAboutRecording();
+    void _saveThenClose(qint64 readings);
     void _stopTasks();
 
     bool m_closed = false;
     bool m_skipQuestion = false;
+    // The close that follows a save asked for at the close does not ask about the stage again.
+    bool m_deviceQuestionAnswered = false;
     QPointer<QMessageBox> m_closeQuestion;
     void _connectJournal();
 };

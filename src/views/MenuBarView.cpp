@@ -38,6 +38,8 @@ MenuBar::MenuBar(QWidget *parent) : QMenuBar(parent) {
     connect_action = addMenuAction(file_menu, tr("Toggle &Connection to Device"),
                                    tr("Connect or disconnect from the selected device."));
     connect_action->setIcon(IconFont::icon(CONNECT_ICON));
+    recordings_action = addMenuAction(file_menu, tr("&Recordings..."),
+                                      tr("Open, save or delete the recordings kept in the journal."));
     file_menu->addSeparator();
     exit_action = addMenuAction(file_menu, tr("E&xit"), tr("Exit application"));
     exit_action->setIcon(IconFont::icon(default_icons::EXIT_ICON, colour));

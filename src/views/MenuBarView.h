@@ -15,6 +15,7 @@ class MenuBar : public QMenuBar {
     QMenu *file_menu;
     QAction *search_action;
     QAction *connect_action;
+    QAction *recordings_action;
     QAction *exit_action;
 
     QMenu *view_menu;
