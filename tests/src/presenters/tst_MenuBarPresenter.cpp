@@ -227,20 +227,20 @@ void TestMenuBarPresenter::actionsEmitSignals_data() {
     QTest::newRow("exit") << "exit_action" << QByteArray(SIGNAL(exit_signal()));
     QTest::newRow("theme") << "theme_action" << QByteArray(SIGNAL(theme_signal()));
     QTest::newRow("update") << "update_action" << QByteArray(SIGNAL(update_signal()));
+    QTest::newRow("recordings") << "recordings_action" << QByteArray(SIGNAL(recordings_signal()));
 }
 
 void TestMenuBarPresenter::actionsEmitSignals() {
     QFETCH(QString, action);
     QFETCH(QByteArray, signal);
     Menu menu;
-    const QMap<QString, QAction *> actions{{"search_action", menu.view->search_action},
-                                           {"connect_action", menu.view->connect_action},
-                                           {"exit_action", menu.view->exit_action},
-                                           {"theme_action", menu.view->theme_action},
-                                           {"update_action", menu.view->update_action}};
+    const QMap<QString, QAction *> actions{
+        {"search_action", menu.view->search_action}, {"connect_action", menu.view->connect_action},
+        {"exit_action", menu.view->exit_action},     {"theme_action", menu.view->theme_action},
+        {"update_action", menu.view->update_action}, {"recordings_action", menu.view->recordings_action}};
     QList<QSignalSpy *> spies;
     for (const char *name : {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()),
-                             SIGNAL(theme_signal()), SIGNAL(update_signal())})
+                             SIGNAL(theme_signal()), SIGNAL(update_signal()), SIGNAL(recordings_signal())})
         spies << new QSignalSpy(&menu.presenter, name);
     actions[action]->trigger();
     for (QSignalSpy *spy : spies) {
@@ -289,6 +289,7 @@ void TestMenuBarPresenter::keyboardReachesActions_data() {
     QTest::newRow("search") << "search_action" << Qt::Key_F << Keys{Qt::Key_S};
     QTest::newRow("connect") << "connect_action" << Qt::Key_F << Keys{Qt::Key_C};
     QTest::newRow("exit") << "exit_action" << Qt::Key_F << Keys{Qt::Key_X};
+    QTest::newRow("recordings") << "recordings_action" << Qt::Key_F << Keys{Qt::Key_R};
     QTest::newRow("theme") << "theme_action" << Qt::Key_V << Keys{Qt::Key_T};
     QTest::newRow("fan") << "fan_checkbox" << Qt::Key_V << Keys{Qt::Key_F};
     QTest::newRow("graph") << "graph_checkbox" << Qt::Key_V << Keys{Qt::Key_G};
@@ -319,6 +320,7 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     const QMap<QString, QAction *> byMember{{"search_action", menu.view->search_action},
                                             {"connect_action", menu.view->connect_action},
                                             {"exit_action", menu.view->exit_action},
+                                            {"recordings_action", menu.view->recordings_action},
                                             {"theme_action", menu.view->theme_action},
                                             {"fan_checkbox", menu.view->fan_checkbox},
                                             {"graph_checkbox", menu.view->graph_checkbox},
@@ -342,9 +344,9 @@ void TestMenuBarPresenter::keyboardReachesActions() {
     QCOMPARE(spies.size(), size_t(byMember.size()));
     // The presenter's signals, by name.
     std::map<QByteArray, std::unique_ptr<QSignalSpy>> presenterSignals;
-    for (const char *signature :
-         {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()), SIGNAL(theme_signal()),
-          SIGNAL(update_signal()), SIGNAL(fan_signal(bool)), SIGNAL(graph_signal(bool))}) {
+    for (const char *signature : {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()),
+                                  SIGNAL(theme_signal()), SIGNAL(update_signal()), SIGNAL(fan_signal(bool)),
+                                  SIGNAL(graph_signal(bool)), SIGNAL(recordings_signal())}) {
         const QByteArray name = QByteArray(signature + 1).split('(').first();
         presenterSignals[name] = std::make_unique<QSignalSpy>(&menu.presenter, signature);
     }
@@ -369,7 +371,7 @@ void TestMenuBarPresenter::keyboardReachesActions() {
         {"search_action", "search_signal"}, {"connect_action", "connect_signal"},
         {"exit_action", "exit_signal"},     {"theme_action", "theme_signal"},
         {"update_action", "update_signal"}, {"fan_checkbox", "fan_signal"},
-        {"graph_checkbox", "graph_signal"}};
+        {"graph_checkbox", "graph_signal"}, {"recordings_action", "recordings_signal"}};
     for (const auto &[name, spy] : presenterSignals)
         QVERIFY2(spy->count() == (name == emitted.value(action) ? 1 : 0), name.constData());
     if (emitted.contains(action)) {
