@@ -1,10 +1,12 @@
 #include "presenters/RecordingJournalPresenter.h"
 
+#include "DialogAnswers.h"
 #include "Foundation/ErrorKinds.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
+#include "views/RecordingsDialog.h"
 #include "views/TemperaturePlotView.h"
 
 #include <QAbstractButton>
@@ -12,8 +14,10 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -322,6 +326,53 @@ class TestRecordingJournalPresenter : public QObject {
                                             contents.temperature, contents.status, contents.gaps);
         QCOMPARE(m_control->plot_view->segments().size(), 2u);
         QCOMPARE(m_control->plot_view->segments()[1].curve->pointCount(), 1u);
+    }
+
+    // File > Recordings lists the kept journals newest first, saves one as a data file straight
+    // from its journal, deletes one after asking, and opens one into the plot.
+    void recordingsDialogOpensSavesAndDeletes() {
+        const QString older = leftBehind(m_dir->path(), START - 7200, {1, 1, 1}, Ending::Saved);
+        const QString newer = leftBehind(m_dir->path(), START - 3600, {0, 2}, Ending::Closed);
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.showRecordings(nullptr);
+        RecordingsDialog *dialog = journals.recordingsDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->table->rowCount(), 2);
+        QCOMPARE(dialog->table->item(0, 2)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog->table->item(0, 3)->text(), QStringLiteral("0:00:01"));
+        QCOMPARE(dialog->table->item(0, 4)->text(), QStringLiteral("No"));
+        QCOMPARE(dialog->table->item(1, 4)->text(), QStringLiteral("Yes"));
+        QCOMPARE(dialog->table->item(1, 1)->text(), QStringLiteral("HX-PS-100"));
+        QCOMPARE(dialog->selectedPath(), newer);
+
+        DialogAnswers answers;
+        const QString csv = m_dir->filePath(QStringLiteral("newer.csv"));
+        answers.answers = {csv};
+        QSignalSpy exported(journals.store(), &RecordingJournalStore::exportFinished);
+        dialog->export_button->click();
+        QVERIFY(exported.wait(5000));
+        QCOMPARE(exported.at(0).at(1).toString(), QString());
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].startsWith("0.0,20.0"));
+        QVERIFY(lines[2].startsWith("1.0,21.0"));
+        QVERIFY(!m_control->plot_view->hasData());  // not through the plot
+
+        // No keeps it, Yes deletes it.
+        dialog->table->selectRow(1);
+        answers.answers = {QStringLiteral("no"), QStringLiteral("yes")};
+        dialog->delete_button->click();
+        QVERIFY(QFile::exists(older));
+        dialog->delete_button->click();
+        QVERIFY(!QFile::exists(older));
+        QCOMPARE(dialog->table->rowCount(), 1);
+
+        dialog->open_button->click();
+        QCOMPARE(m_control->plot_view->pointCount(), 2u);
+        QCOMPARE(journals.journal()->path(), newer);
+        QTRY_VERIFY(!journals.recordingsDialog());
     }
 
   private:
