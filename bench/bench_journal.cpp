@@ -172,7 +172,7 @@ double scanSeconds(const QString &dir) {
 
 // Seconds to read a journal of `readings` readings with one damaged block in the middle; the
 // share of readings back goes to `share`.
-double resyncSeconds(const QString &dir, std::size_t readings, double *share) {
+double resyncSeconds(const QString &dir, std::size_t readings, double *share, double *cpu) {
     const QString path = dir + QStringLiteral("/damaged.qvjournal");
     if (!writeJournal(path, readings, false))
         return 0.0;
@@ -195,8 +195,10 @@ double resyncSeconds(const QString &dir, std::size_t readings, double *share) {
     }
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuSeconds();
     const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpu = cpuSeconds() - cpuBefore;
     *share = 100.0 * double(contents.count) / double(readings);
     if (contents.skipped_readings != RecordingJournalFile::MAX_BLOCK_RECORDS)
         std::fprintf(stderr, "said %zu readings were skipped\n", contents.skipped_readings);
@@ -254,7 +256,8 @@ int main(int argc, char **argv) {
     if (wanted("journal_resync_damaged_middle_27M")) {
         double share = 0.0;
         std::printf("journal_resync_damaged_middle_27M %.2f s\n",
-                    resyncSeconds(dir.path(), 27'000'000, &share));
+                    resyncSeconds(dir.path(), 27'000'000, &share, &cpu));
+        std::printf("journal_resync_damaged_middle_27M_cpu %.2f s\n", cpu);
         std::printf("journal_resync_damaged_middle_27M_readings_back %.3f %%\n", share);
     }
     return 0;

@@ -159,7 +159,10 @@ struct Descriptor {
 // Reads a file through one window with pread: a file cut while it is read only ends sooner.
 class Window {
   public:
-    Window(int fd, const QString &path) : m_fd(fd), m_path(path) {
+    // Each read fetches at least `read_ahead` bytes: a whole window for reading on, little for a
+    // look at the header and the tail.
+    Window(int fd, const QString &path, std::size_t read_ahead = WINDOW)
+        : m_fd(fd), m_path(path), m_read_ahead(std::max<std::size_t>(read_ahead, 4096)) {
         struct stat info {};
         if (::fstat(fd, &info) != 0)
             throw OSError(QStringLiteral("Cannot read journal %1: %2")
@@ -174,7 +177,7 @@ class Window {
         if (at < 0 || at + qint64(n) > m_size)
             return nullptr;
         if (at < m_start || at + qint64(n) > m_start + qint64(m_length)) {
-            _fill(at);
+            _fill(at, n);
             if (at + qint64(n) > m_start + qint64(m_length))
                 return nullptr;
         }
@@ -186,17 +189,18 @@ class Window {
         if (at >= m_size)
             return {nullptr, 0};
         if (at < m_start || at + qint64(n) > m_start + qint64(m_length))
-            _fill(at);
+            _fill(at, n);
         if (at >= m_start + qint64(m_length))
             return {nullptr, 0};
         return {m_buffer.data() + (at - m_start), std::size_t(m_start + qint64(m_length) - at)};
     }
 
   private:
-    void _fill(qint64 at) {
-        if (m_buffer.empty())
-            m_buffer.resize(WINDOW);
-        const std::size_t want = std::size_t(std::min<qint64>(qint64(WINDOW), m_size - at));
+    void _fill(qint64 at, std::size_t need) {
+        const std::size_t most = std::max(m_read_ahead, need);
+        if (m_buffer.size() < most)
+            m_buffer.resize(most);
+        const std::size_t want = std::size_t(std::min<qint64>(qint64(most), m_size - at));
         std::size_t got = 0;
         while (got < want) {
             const ssize_t n = ::pread(m_fd, m_buffer.data() + got, want - got, off_t(at + qint64(got)));
@@ -219,6 +223,7 @@ class Window {
 
     int m_fd;
     QString m_path;
+    std::size_t m_read_ahead;
     qint64 m_size = 0;
     std::vector<uchar> m_buffer;
     qint64 m_start = 0;
@@ -428,7 +433,7 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
 
 RecordingJournalFile::Tail RecordingJournalFile::readTail(const QString &path) {
     const Descriptor file{openLocked(path, O_RDONLY, LOCK_SH)};
-    Window window(file.fd, path);
+    Window window(file.fd, path, 0);
     Tail tail;
     qint64 headerSize = 0;
     tail.header = parseHeader(window, path, &headerSize);
