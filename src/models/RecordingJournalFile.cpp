@@ -197,10 +197,11 @@ class Window {
 
   private:
     void _fill(qint64 at, std::size_t need) {
-        const std::size_t most = std::max(m_read_ahead, need);
-        if (m_buffer.size() < most)
-            m_buffer.resize(most);
-        const std::size_t want = std::size_t(std::min<qint64>(qint64(most), m_size - at));
+        // Never more than the file holds: a small journal costs a small buffer.
+        const std::size_t want = std::size_t(
+            std::min<qint64>(qint64(std::max(m_read_ahead, need)), std::max<qint64>(m_size - at, 0)));
+        if (m_buffer.size() < want)
+            m_buffer.resize(want);
         std::size_t got = 0;
         while (got < want) {
             const ssize_t n = ::pread(m_fd, m_buffer.data() + got, want - got, off_t(at + qint64(got)));

@@ -307,6 +307,23 @@ class TestRecordingJournalPresenter : public QObject {
         QVERIFY(RecordingJournalFile::read(closed, false).asked);
     }
 
+    // Unsaved journals over the size limit stay, and the status bar says where to deal with them.
+    void overTheLimitPointsToTheRecordings() {
+        const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.store()->max_total_bytes = 10;
+        QSignalSpy messages(&journals, &RecordingJournalPresenter::message_signal);
+        QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Unsaved recording journals take")));
+        journals.startScan();
+        QVERIFY(scanned.wait(5000));
+        QVERIFY(QFile::exists(crashed));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.at(0).at(0).toString().contains(QStringLiteral("File > Recordings")));
+        QVERIFY(journals.question());
+    }
+
     // Recovering a recording that went on after a crash keeps the time between empty on the plot.
     void aRecoveredRecordingKeepsItsGap() {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
