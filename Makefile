@@ -17,7 +17,7 @@ CLANG_FORMAT ?= clang-format-14
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_identity_reply fuzz_stage_reply fuzz_version
+FUZZ_TARGETS = fuzz_identity_reply fuzz_journal_reader fuzz_stage_reply fuzz_version
 
 .PHONY: all setup configure build run test bench clean format format-check fuzz translations package
 

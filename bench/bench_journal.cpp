@@ -3,12 +3,14 @@
 // Prints `name value unit` lines.
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalFile.h"
+#include "models/RecordingJournalStore.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/RecordingJournalPresenter.h"
 #include "views/CentralWidget.h"
 #include "views/TemperaturePlotView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,7 +56,7 @@ double uiCostPerReading(const QString &dir) {
     QThreadPool pool;
     CentralWidget view;
     ControlPresenter control(&view, &pool);
-    RecordingJournalPresenter journals(&control, nullptr, dir);
+    RecordingJournalPresenter journals(&control, &pool, nullptr, dir);
     TemperaturePlotView *plot = control.plot_view;
     plot->updateTemperature(25.0);  // opens the journal
     constexpr int BURSTS = 20;
@@ -112,13 +114,105 @@ double recoverSeconds(const QString &dir, std::size_t readings, double *cpu) {
     return seconds;
 }
 
+// Writes a journal of `readings` readings in full blocks, closed cleanly and saved when `closed`.
+bool writeJournal(const QString &path, std::size_t readings, bool closed) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(RecordingJournalFile::encodeHeader(header()));
+    std::vector<RecordingJournalFile::Reading> block(RecordingJournalFile::MAX_BLOCK_RECORDS);
+    QByteArray bytes;
+    std::uint32_t sequence = 0;
+    for (std::size_t at = 0; at < readings; at += block.size()) {
+        const std::size_t count = std::min(block.size(), readings - at);
+        for (std::size_t i = 0; i < count; ++i)
+            block[i] = {double(at + i) * 0.25, 20.0 + double((at + i) % 700) * 0.01,
+                        std::int32_t((at + i) / 5000 % 4)};
+        bytes.clear();
+        RecordingJournalFile::appendReadingsBlock(bytes, sequence++, block.data(), count);
+        if (file.write(bytes) != bytes.size())
+            return false;
+    }
+    if (closed) {
+        bytes.clear();
+        RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, sequence++);
+        RecordingJournalFile::appendMark(bytes, RecordingJournalFile::CLOSED_MARK, sequence++);
+        file.write(bytes);
+    }
+    return file.flush();
+}
+
+// Seconds for the start-up scan over 100 closed journals of 2 GiB in all (the second of two runs,
+// so that the files are in the page cache as they are at a start soon after the last).
+double scanSeconds(const QString &dir) {
+    const QString folder = dir + QStringLiteral("/scan");
+    QDir().mkpath(folder);
+    constexpr std::size_t PER_FILE = (std::size_t(2) << 30) / 100 / RecordingJournalFile::RECORD_SIZE;
+    QStringList paths;
+    for (int i = 0; i < 100; ++i) {
+        const QString path = folder + QStringLiteral("/journal-%1.qvjournal").arg(i, 3, 10, QLatin1Char('0'));
+        if (!writeJournal(path, PER_FILE, true))
+            return 0.0;
+        paths << path;
+    }
+    double seconds = 0.0;
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const RecordingJournalStore::ScanResult result = RecordingJournalStore::scan(
+            folder, paths, RecordingJournalStore::MAX_AGE_SECONDS, qint64(4) << 30);
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!result.candidates.empty() || result.removed != 0)
+            std::fprintf(stderr, "the scan offered %zu and removed %d\n", result.candidates.size(),
+                         result.removed);
+    }
+    QDir(folder).removeRecursively();
+    return seconds;
+}
+
+// Seconds to read a journal of `readings` readings with one damaged block in the middle; the
+// share of readings back goes to `share`.
+double resyncSeconds(const QString &dir, std::size_t readings, double *share, double *cpu) {
+    const QString path = dir + QStringLiteral("/damaged.qvjournal");
+    if (!writeJournal(path, readings, false))
+        return 0.0;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return 0.0;
+        // A flipped byte in the payload of the block in the middle.
+        const qint64 blockBytes =
+            qint64(RecordingJournalFile::BLOCK_HEADER_SIZE +
+                   RecordingJournalFile::MAX_BLOCK_RECORDS * RecordingJournalFile::RECORD_SIZE);
+        const qint64 headerBytes = RecordingJournalFile::encodeHeader(header()).size();
+        const qint64 middle =
+            headerBytes + qint64(readings / RecordingJournalFile::MAX_BLOCK_RECORDS / 2) * blockBytes + 100;
+        file.seek(middle);
+        char byte = 0;
+        file.getChar(&byte);
+        file.seek(middle);
+        file.putChar(char(byte ^ 0x10));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds();
+    const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpu = cpuSeconds() - cpuBefore;
+    *share = 100.0 * double(contents.count) / double(readings);
+    if (contents.skipped_readings != RecordingJournalFile::MAX_BLOCK_RECORDS)
+        std::fprintf(stderr, "said %zu readings were skipped\n", contents.skipped_readings);
+    QFile::remove(path);
+    return seconds;
+}
+
 // Seconds from the user's "Recover" until the recording is on the plot, for the journal above.
 double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
     const QString path = dir + QStringLiteral("/large.qvjournal");
     QThreadPool pool;
     CentralWidget view;
     ControlPresenter control(&view, &pool);
-    RecordingJournalPresenter journals(&control, nullptr, dir);
+    RecordingJournalPresenter journals(&control, &pool, nullptr, dir);
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();
@@ -132,18 +226,39 @@ double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
 
 }  // namespace
 
+// With names on the command line, only the figures so named (and those they need) are measured.
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    std::printf("journal_write_rate %.0f readings/s\n", writeRate(dir.path(), 2'000'000));
-    std::printf("journal_ui_cost_per_reading %.3f us\n", uiCostPerReading(dir.path()));
+    const QStringList only = app.arguments().mid(1);
+    const auto wanted = [&only](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+    if (wanted("journal_write_rate"))
+        std::printf("journal_write_rate %.0f readings/s\n", writeRate(dir.path(), 2'000'000));
+    if (wanted("journal_ui_cost_per_reading"))
+        std::printf("journal_ui_cost_per_reading %.3f us\n", uiCostPerReading(dir.path()));
     double cpu = 0.0;
-    std::printf("journal_recover_27M %.2f s\n", recoverSeconds(dir.path(), 27'000'000, &cpu));
-    std::printf("journal_recover_27M_cpu %.2f s\n", cpu);
-    std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path(), &cpu));
-    std::printf("journal_recover_into_plot_27M_cpu %.2f s\n", cpu);
+    if (wanted("journal_recover_27M") || wanted("journal_recover_into_plot_27M")) {
+        std::printf("journal_recover_27M %.2f s\n", recoverSeconds(dir.path(), 27'000'000, &cpu));
+        std::printf("journal_recover_27M_cpu %.2f s\n", cpu);
+    }
+    if (wanted("journal_recover_into_plot_27M")) {
+        std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path(), &cpu));
+        std::printf("journal_recover_into_plot_27M_cpu %.2f s\n", cpu);
+    }
+    QFile::remove(dir.filePath(QStringLiteral("large.qvjournal")));
+    if (wanted("journal_scan_100_files_2GiB"))
+        std::printf("journal_scan_100_files_2GiB %.3f s\n", scanSeconds(dir.path()));
+    if (wanted("journal_resync_damaged_middle_27M")) {
+        double share = 0.0;
+        std::printf("journal_resync_damaged_middle_27M %.2f s\n",
+                    resyncSeconds(dir.path(), 27'000'000, &share, &cpu));
+        std::printf("journal_resync_damaged_middle_27M_cpu %.2f s\n", cpu);
+        std::printf("journal_resync_damaged_middle_27M_readings_back %.3f %%\n", share);
+    }
     return 0;
 }

@@ -39,6 +39,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
 
 namespace {
@@ -400,6 +402,59 @@ bool MainWindow::_askToClose() {
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
+// Whether the close may go on past an unsaved recording. Save starts the usual save and closes
+// once it has saved the recording; where no question can be asked, the next start offers it.
+bool MainWindow::_askAboutRecording() {
+    const qint64 unsaved = journal_presenter->unsavedReadings();
+    if (unsaved == 0)
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Unsaved Recording"),
+                    tr("The recording (%1 readings) has not been saved.").arg(unsaved), QMessageBox::NoButton,
+                    this);
+    QPushButton *save = box.addButton(tr("&Save"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(tr("&Discard"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    m_closeQuestion = &box;
+    DialogRunner::exec(box);
+    m_closeQuestion = nullptr;
+    // A signal that came while the box was open ends the program whatever the box says.
+    if (m_skipQuestion)
+        return true;
+    // Cleared or saved while the box was open: nothing left to lose.
+    if (journal_presenter->unsavedReadings() == 0)
+        return true;
+    if (box.clickedButton() == discard) {
+        journal_presenter->discardRecording();
+        return true;
+    }
+    if (box.clickedButton() == save)
+        _saveThenClose(unsaved);
+    return false;
+}
+
+void MainWindow::_saveThenClose(qint64 readings) {
+    control_presenter->savePlot();
+    if (!control_presenter->isSaving())
+        return;
+    // The outcome is told after save_finished; a cancelled or failed save leaves the window open.
+    connect(
+        control_presenter, &ControlPresenter::save_finished, this,
+        [this, readings] {
+            QTimer::singleShot(0, this, [this, readings] {
+                if (journal_presenter->savedReadings() < readings)
+                    return;
+                // Readings that came after the question go with the close the user chose.
+                journal_presenter->acceptSaved();
+                m_deviceQuestionAnswered = true;
+                close();
+                m_deviceQuestionAnswered = false;
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event) {
     if (m_closed) {
         event->accept();
@@ -410,13 +465,19 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (!m_skipQuestion && control_presenter->isDeviceEnabled()) {
+    if (!m_skipQuestion && !std::exchange(m_deviceQuestionAnswered, false) &&
+        control_presenter->isDeviceEnabled()) {
         const bool yes = _askToClose();
         // A signal that came while the box was open ends the program whatever the box says.
         if (!yes && !m_skipQuestion) {
             event->ignore();
             return;
         }
+    }
+    // Asked last: its Discard cannot be undone, so it comes once the close is otherwise certain.
+    if (!m_skipQuestion && !_askAboutRecording()) {
+        event->ignore();
+        return;
     }
     _writeConfig();
     {
@@ -450,12 +511,14 @@ void MainWindow::closeWithoutQuestion() {
 // The recording journal: fed by the plot, told of the connected stage, reporting to the status
 // bar; its start-up scan (and any recovery question) waits until the event loop runs.
 void MainWindow::_connectJournal() {
-    journal_presenter = new RecordingJournalPresenter(control_presenter, this);
+    journal_presenter = new RecordingJournalPresenter(control_presenter, &thread_pool, this);
     connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, journal_presenter,
             [this](const HalvexDeviceDetails &details) { journal_presenter->setDevice(details); });
     connect(journal_presenter, &RecordingJournalPresenter::backup_status_signal, status_bar_view,
             &StatusBar::updateBackupStatus);
     connect(journal_presenter, &RecordingJournalPresenter::message_signal, status_bar_view,
             [bar = status_bar_view](const QString &text) { bar->showMessage(text); });
+    connect(menu_bar_presenter, &MenuBarPresenter::recordings_signal, journal_presenter,
+            [this] { journal_presenter->showRecordings(this); });
     QTimer::singleShot(0, journal_presenter, &RecordingJournalPresenter::startScan);
 }

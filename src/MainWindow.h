@@ -74,10 +74,14 @@ class MainWindow : public QMainWindow {
     bool _confirmDisconnect();
     void _exportPlotImage();
     void _connectShortcuts();
+    bool _askAboutRecording();
+    void _saveThenClose(qint64 readings);
     void _stopTasks();
 
     bool m_closed = false;
     bool m_skipQuestion = false;
+    // The close that follows a save asked for at the close does not ask about the stage again.
+    bool m_deviceQuestionAnswered = false;
     QPointer<QMessageBox> m_closeQuestion;
     QPointer<QMessageBox> m_disconnectQuestion;
     void _connectJournal();

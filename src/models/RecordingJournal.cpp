@@ -3,6 +3,7 @@
 #include "Foundation/ErrorKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,6 +46,15 @@ class FileSink : public RecordingJournal::Sink {
             const int error = errno;
             ::close(m_fd);
             throw OSError(reasonFor(error));
+        }
+        // A new file's name reaches the disk only with its folder.
+        if (keep < 0) {
+            const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+            const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
         }
     }
     ~FileSink() override { ::close(m_fd); }
@@ -89,7 +99,9 @@ RecordingJournal::RecordingJournal(const QString &path, const RecordingJournalFi
       m_options(std::move(options)),
       m_sequence(recovered.next_sequence),
       m_appended(recovered.count) {
-    _start(recovered.valid_size, {});
+    QByteArray gap;
+    RecordingJournalFile::appendMark(gap, RecordingJournalFile::GAP_MARK, m_sequence++);
+    _start(recovered.append_at, gap);
 }
 
 void RecordingJournal::_start(qint64 keep, QByteArray prefix) {
@@ -118,18 +130,41 @@ void RecordingJournal::append(double elapsed, double temperature, int status) no
     ++m_size;
 }
 
-bool RecordingJournal::close(bool clean, bool remove) {
+bool RecordingJournal::close(bool clean) {
     if (!m_thread.joinable())
         return !failed();
     {
         std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_clean = clean;
-        m_remove = clean && remove;
+        if (!m_stop) {
+            m_stop = true;
+            m_clean = clean;
+        }
     }
     m_wake.notify_one();
     m_thread.join();
     return !failed();
+}
+
+void RecordingJournal::markSaved() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_markSaved = true;
+    }
+    m_wake.notify_one();
+}
+
+void RecordingJournal::discard() {
+    bool opened = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_remove = true;
+        opened = m_opened;
+    }
+    m_wake.notify_one();
+    // Not opened yet: the writer removes what it creates.
+    if (opened)
+        QFile::remove(m_path);
 }
 
 QString RecordingJournal::failure() const {
@@ -151,10 +186,17 @@ void RecordingJournal::_fail(const QString &reason) {
 void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<Sink> sink;
-    bool opened = false;
     try {
         sink = m_options.sink_factory(m_path, keep);
-        opened = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_opened = true;
+            if (m_remove) {
+                sink.reset();
+                QFile::remove(m_path);
+                return;
+            }
+        }
         if (!prefix.isEmpty()) {
             sink->write(prefix.constData(), std::size_t(prefix.size()));
             sink->sync();
@@ -173,6 +215,7 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
     bool remove = false;
     while (!stop) {
         bool overflowed = false;
+        bool markSaved = false;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, m_options.drain_interval, [this] { return m_stop; });
@@ -186,8 +229,10 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 --m_size;
             }
             overflowed = std::exchange(m_overflowed, false);
+            markSaved = std::exchange(m_markSaved, false);
         }
-        if (failed())
+        // Discarded: the file is gone, and syncing it would only make the user wait.
+        if (failed() || remove)
             continue;
         try {
             if (overflowed)
@@ -198,7 +243,9 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                     std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, batch.size() - at);
                 RecordingJournalFile::appendReadingsBlock(bytes, m_sequence++, batch.data() + at, count);
             }
-            if (stop && clean && !remove)
+            if (markSaved)
+                RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, m_sequence++);
+            if (stop && clean)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::CLOSED_MARK, m_sequence++);
             if (!bytes.isEmpty()) {
                 sink->write(bytes.constData(), std::size_t(bytes.size()));
@@ -215,6 +262,4 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
         }
     }
     sink.reset();
-    if (remove && opened)
-        QFile::remove(m_path);
 }

@@ -46,7 +46,8 @@ class RecordingJournal {
     RecordingJournal(const QString &path, const RecordingJournalFile::Header &header, Options options);
     RecordingJournal(const QString &path, const RecordingJournalFile::Header &header)
         : RecordingJournal(path, header, Options()) {}
-    // Continues the journal `recovered` was read from, after its intact part.
+    // Continues the journal `recovered` was read from, after its intact part, with a gap before the
+    // readings that follow.
     RecordingJournal(const QString &path, const RecordingJournalFile::Contents &recovered, Options options);
     // Closes uncleanly if close() was not called: the journal stays recoverable.
     ~RecordingJournal();
@@ -57,9 +58,16 @@ class RecordingJournal {
     // User-interface thread: never blocks on the disk and allocates nothing.
     void append(double elapsed, double temperature, int status) noexcept;
 
-    // Writes what is queued, then the clean-close mark when `clean`, and stops the thread. After
-    // `clean` and `remove` the file is deleted instead. Returns whether the journal was healthy.
-    bool close(bool clean, bool remove = false);
+    // Writes what is queued, then the clean-close mark when `clean`, and stops the thread.
+    // Returns whether the journal was healthy.
+    bool close(bool clean);
+
+    // Everything appended so far has been saved to a file: says so in the journal after it.
+    void markSaved();
+
+    // Deletes the file now and tells the writer to stop without writing or syncing anything more;
+    // the destructor then waits only for a sync already under way.
+    void discard();
 
     const QString &path() const { return m_path; }
     // Readings handed to append() so far, including those of a continued journal.
@@ -89,6 +97,8 @@ class RecordingJournal {
     bool m_stop = false;
     bool m_clean = false;
     bool m_remove = false;
+    bool m_opened = false;
+    bool m_markSaved = false;
     QString m_failure;
     std::atomic<bool> m_failed{false};
     std::thread m_thread;

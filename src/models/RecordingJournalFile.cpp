@@ -5,16 +5,23 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 static_assert(std::endian::native == std::endian::little, "the journal is written in the host's byte order");
 static_assert(sizeof(double) == 8);
@@ -83,7 +90,7 @@ std::uint32_t RecordingJournalFile::checksum(const void *data, std::size_t size,
 }
 
 QByteArray RecordingJournalFile::encodeHeader(const Header &header) {
-    const QByteArray product = header.product_id.toUtf8().left(1024);
+    const QByteArray product = header.product_id.toUtf8().left(qsizetype(MAX_PRODUCT_BYTES));
     const std::uint32_t size = std::uint32_t(FIXED_HEADER + product.size() + 4);
     QByteArray out;
     out.reserve(size);
@@ -119,85 +126,279 @@ void RecordingJournalFile::appendMark(QByteArray &out, std::uint32_t kind, std::
     appendBlockHeader(out, kind, sequence, 0, nullptr, 0);
 }
 
-RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, bool withReadings) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OSError(QStringLiteral("Cannot read journal %1: %2").arg(path, file.errorString()));
-    Contents contents;
-    contents.file_size = file.size();
-    const qint64 size = contents.file_size;
-    if (size < qint64(FIXED_HEADER + 4))
-        throw ValueError(QStringLiteral("%1 is too short to be a journal").arg(path));
-    // Mapped with its pages read in at once: far fewer faults than touching them one by one.
-    void *mapped =
-        ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
-    if (mapped == MAP_FAILED)
+namespace {
+
+// Big enough for the largest block, small enough that no journal costs more memory to read.
+constexpr std::size_t WINDOW = std::size_t(4) << 20;
+constexpr std::size_t MAX_BLOCK_BYTES =
+    RecordingJournalFile::BLOCK_HEADER_SIZE +
+    std::size_t(RecordingJournalFile::MAX_BLOCK_RECORDS) * RecordingJournalFile::RECORD_SIZE;
+static_assert(WINDOW >= MAX_BLOCK_BYTES);
+
+int openLocked(const QString &path, int flags, int lock) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
         throw OSError(QStringLiteral("Cannot read journal %1: %2")
                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    const std::unique_ptr<void, std::function<void(void *)>> unmap(
-        mapped, [size](void *at) { ::munmap(at, std::size_t(size)); });
-    const auto *data = static_cast<const uchar *>(mapped);
+    if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            throw JournalInUseError(QStringLiteral("Journal %1 is in use by another program").arg(path));
+        throw OSError(QStringLiteral("Cannot lock journal %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return fd;
+}
 
-    if (std::memcmp(data, MAGIC, sizeof(MAGIC)) != 0)
-        throw ValueError(QStringLiteral("%1 is not a journal").arg(path));
-    if (get<std::uint32_t>(data + 8) != VERSION)
-        throw ValueError(QStringLiteral("%1 is a journal of an unknown version").arg(path));
-    const std::uint32_t headerSize = get<std::uint32_t>(data + 12);
-    const std::uint16_t productSize = get<std::uint16_t>(data + 32);
-    if (headerSize != FIXED_HEADER + productSize + 4 || headerSize > size ||
-        checksum(data, headerSize - 4) != get<std::uint32_t>(data + headerSize - 4))
-        throw ValueError(QStringLiteral("%1 has a damaged journal header").arg(path));
-    contents.header.start_time = get<double>(data + 16);
-    contents.header.serial_no = get<std::int64_t>(data + 24);
-    contents.header.product_id =
-        QString::fromUtf8(reinterpret_cast<const char *>(data + FIXED_HEADER), productSize);
+struct Descriptor {
+    int fd;
+    ~Descriptor() { ::close(fd); }
+};
 
-    // Sized once for the most the file can hold, and cut to what it held.
+// Reads a file through one window with pread: a file cut while it is read only ends sooner.
+class Window {
+  public:
+    // Each read fetches at least `read_ahead` bytes: a whole window for reading on, little for a
+    // look at the header and the tail.
+    Window(int fd, const QString &path, std::size_t read_ahead = WINDOW)
+        : m_fd(fd), m_path(path), m_read_ahead(std::max<std::size_t>(read_ahead, 4096)) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            throw OSError(QStringLiteral("Cannot read journal %1: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        m_size = qint64(info.st_size);
+    }
+
+    qint64 size() const { return m_size; }
+
+    // The `n` bytes at `at`, or null when the file ends before them.
+    const uchar *at(qint64 at, std::size_t n) {
+        if (at < 0 || at + qint64(n) > m_size)
+            return nullptr;
+        if (at < m_start || at + qint64(n) > m_start + qint64(m_length)) {
+            _fill(at, n);
+            if (at + qint64(n) > m_start + qint64(m_length))
+                return nullptr;
+        }
+        return m_buffer.data() + (at - m_start);
+    }
+
+    // As many bytes from `at` as the window holds (at least `n` unless the file ends).
+    std::pair<const uchar *, std::size_t> span(qint64 at, std::size_t n) {
+        if (at >= m_size)
+            return {nullptr, 0};
+        if (at < m_start || at + qint64(n) > m_start + qint64(m_length))
+            _fill(at, n);
+        if (at >= m_start + qint64(m_length))
+            return {nullptr, 0};
+        return {m_buffer.data() + (at - m_start), std::size_t(m_start + qint64(m_length) - at)};
+    }
+
+  private:
+    void _fill(qint64 at, std::size_t need) {
+        // Never more than the file holds: a small journal costs a small buffer.
+        const std::size_t want = std::size_t(
+            std::min<qint64>(qint64(std::max(m_read_ahead, need)), std::max<qint64>(m_size - at, 0)));
+        if (m_buffer.size() < want)
+            m_buffer.resize(want);
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, m_buffer.data() + got, want - got, off_t(at + qint64(got)));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw OSError(QStringLiteral("Cannot read journal %1: %2")
+                                  .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            if (n == 0) {
+                // Cut while being read: it ends here now.
+                m_size = at + qint64(got);
+                break;
+            }
+            got += std::size_t(n);
+        }
+        m_start = at;
+        m_length = got;
+    }
+
+    int m_fd;
+    QString m_path;
+    std::size_t m_read_ahead;
+    qint64 m_size = 0;
+    std::vector<uchar> m_buffer;
+    qint64 m_start = 0;
+    std::size_t m_length = 0;
+};
+
+bool knownKind(std::uint32_t kind) {
+    return kind == RecordingJournalFile::READINGS_BLOCK || kind == RecordingJournalFile::CLOSED_MARK ||
+           kind == RecordingJournalFile::ASKED_MARK || kind == RecordingJournalFile::SAVED_MARK ||
+           kind == RecordingJournalFile::GAP_MARK;
+}
+
+struct Block {
+    std::uint32_t kind = 0;
+    std::uint32_t sequence = 0;
+    std::uint32_t count = 0;
+    const uchar *payload = nullptr;
+    qint64 size = 0;
+};
+
+// The block at `at` when its kind, count and checksum hold.
+std::optional<Block> blockAt(Window &window, qint64 at) {
+    const uchar *head = window.at(at, RecordingJournalFile::BLOCK_HEADER_SIZE);
+    if (!head)
+        return std::nullopt;
+    Block block;
+    block.kind = get<std::uint32_t>(head);
+    block.sequence = get<std::uint32_t>(head + 4);
+    block.count = get<std::uint32_t>(head + 8);
+    if (!knownKind(block.kind) || block.count > RecordingJournalFile::MAX_BLOCK_RECORDS ||
+        (block.kind != RecordingJournalFile::READINGS_BLOCK && block.count != 0))
+        return std::nullopt;
+    const std::uint32_t crc = get<std::uint32_t>(head + 12);
+    block.size = qint64(RecordingJournalFile::BLOCK_HEADER_SIZE) +
+                 qint64(block.count) * qint64(RecordingJournalFile::RECORD_SIZE);
+    const uchar *whole = window.at(at, std::size_t(block.size));
+    if (!whole)
+        return std::nullopt;
+    block.payload = whole + RecordingJournalFile::BLOCK_HEADER_SIZE;
+    const std::size_t payloadSize = std::size_t(block.size) - RecordingJournalFile::BLOCK_HEADER_SIZE;
+    if (RecordingJournalFile::checksum(block.payload, payloadSize,
+                                       RecordingJournalFile::checksum(whole, 12)) != crc)
+        return std::nullopt;
+    return block;
+}
+
+// The first offset after `from` where an intact block numbered `minSequence` or later begins.
+std::optional<qint64> resync(Window &window, qint64 from, std::uint32_t minSequence) {
+    qint64 at = from;
+    while (true) {
+        const auto [bytes, length] = window.span(at, MAX_BLOCK_BYTES);
+        if (length < RecordingJournalFile::BLOCK_HEADER_SIZE)
+            return std::nullopt;
+        const std::size_t last = length - RecordingJournalFile::BLOCK_HEADER_SIZE;
+        std::size_t i = 0;
+        while (i <= last && !knownKind(get<std::uint32_t>(bytes + i)))
+            ++i;
+        if (i > last) {
+            at += qint64(last) + 1;
+            continue;
+        }
+        // Checking it may move the window; the search goes on from the next byte either way.
+        const qint64 candidate = at + qint64(i);
+        const std::optional<Block> block = blockAt(window, candidate);
+        if (block && block->sequence >= minSequence)
+            return candidate;
+        at = candidate + 1;
+    }
+}
+
+RecordingJournalFile::Header parseHeader(Window &window, const QString &path, qint64 *headerSize) {
+    constexpr std::size_t fixed = 8 + 4 + 4 + 8 + 8 + 2;
+    const uchar *data = window.at(0, fixed);
+    if (!data || std::memcmp(data, RecordingJournalFile::MAGIC, sizeof(RecordingJournalFile::MAGIC)) != 0)
+        throw JournalHeaderError(QStringLiteral("%1 has no journal header").arg(path));
+    const auto version = get<std::uint32_t>(data + 8);
+    const auto size = get<std::uint32_t>(data + 12);
+    const auto productSize = get<std::uint16_t>(data + 32);
+    if (version != RecordingJournalFile::VERSION) {
+        // Another release may lay out its header otherwise, but keeps the size and the checksum at
+        // its end; without them, a flipped byte in the version reads as damage.
+        const uchar *other = size >= fixed + 4 && size <= 65536 ? window.at(0, size) : nullptr;
+        if (other && RecordingJournalFile::checksum(other, size - 4) == get<std::uint32_t>(other + size - 4))
+            throw JournalVersionError(
+                QStringLiteral("%1 is a journal of version %2, which this release does not know")
+                    .arg(path)
+                    .arg(version));
+        throw JournalHeaderError(QStringLiteral("%1 has a damaged journal header").arg(path));
+    }
+    if (productSize > RecordingJournalFile::MAX_PRODUCT_BYTES || size != fixed + productSize + 4)
+        throw JournalHeaderError(QStringLiteral("%1 has a damaged journal header").arg(path));
+    const uchar *whole = window.at(0, size);
+    if (!whole || RecordingJournalFile::checksum(whole, size - 4) != get<std::uint32_t>(whole + size - 4))
+        throw JournalHeaderError(QStringLiteral("%1 has a damaged journal header").arg(path));
+    RecordingJournalFile::Header header;
+    header.start_time = get<double>(whole + 16);
+    header.serial_no = get<std::int64_t>(whole + 24);
+    header.product_id = QString::fromUtf8(reinterpret_cast<const char *>(whole + fixed), productSize);
+    if (!RecordingJournalFile::plausibleStartTime(header.start_time))
+        throw JournalHeaderError(
+            QStringLiteral("%1 has a journal header with an implausible start time").arg(path));
+    *headerSize = size;
+    return header;
+}
+
+// Walks the blocks from `from`; the readings go into `contents` when `withReadings`.
+void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournalFile::Contents &contents) {
+    using File = RecordingJournalFile;
     if (withReadings) {
-        const std::size_t most = std::size_t(size - headerSize) / RECORD_SIZE;
+        // Sized once for the most the file can hold, and cut to what it held.
+        const std::size_t most = std::size_t(std::max<qint64>(window.size() - from, 0)) / File::RECORD_SIZE;
         contents.elapsed.resize(most);
         contents.temperature.resize(most);
         contents.status.resize(most);
     }
-    qint64 at = headerSize;
+    qint64 at = from;
     contents.valid_size = at;
-    std::uint32_t sequence = 0;
+    std::uint32_t expected = 0;
     std::uint32_t lastKind = 0;
-    while (size - at >= qint64(BLOCK_HEADER_SIZE)) {
-        const uchar *block = data + at;
-        const auto kind = get<std::uint32_t>(block);
-        const auto blockSequence = get<std::uint32_t>(block + 4);
-        const auto count = get<std::uint32_t>(block + 8);
-        const auto crc = get<std::uint32_t>(block + 12);
-        if (kind != READINGS_BLOCK && kind != CLOSED_MARK && kind != ASKED_MARK)
-            break;
-        if (blockSequence != sequence || count > MAX_BLOCK_RECORDS || (kind != READINGS_BLOCK && count != 0))
-            break;
-        const qint64 payloadSize = qint64(count) * qint64(RECORD_SIZE);
-        if (size - at - qint64(BLOCK_HEADER_SIZE) < payloadSize)
-            break;
-        const uchar *payload = block + BLOCK_HEADER_SIZE;
-        if (checksum(payload, std::size_t(payloadSize), checksum(block, 12)) != crc)
-            break;
-        if (withReadings) {
-            double *elapsed = contents.elapsed.data() + contents.count;
-            double *temperature = contents.temperature.data() + contents.count;
-            std::int32_t *status = contents.status.data() + contents.count;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const uchar *record = payload + std::size_t(i) * RECORD_SIZE;
-                std::memcpy(elapsed + i, record, 8);
-                std::memcpy(temperature + i, record + 8, 8);
-                std::memcpy(status + i, record + 16, 4);
-            }
+    while (true) {
+        std::optional<Block> block = blockAt(window, at);
+        if (!block || block->sequence < expected) {
+            const std::optional<qint64> next = resync(window, at + 1, expected);
+            if (!next)
+                break;
+            block = blockAt(window, *next);
+            // Sequence numbers count the blocks lost between: their headers take 16 bytes each,
+            // the rest is readings. Without a gap in them, the bytes between held no block.
+            const qint64 lost = *next - at;
+            const qint64 blocks = qint64(block->sequence) - qint64(expected);
+            const qint64 records = lost - blocks * qint64(File::BLOCK_HEADER_SIZE);
+            if (blocks > 0 && records >= 0 && records % qint64(File::RECORD_SIZE) == 0)
+                contents.skipped_readings += std::size_t(records / qint64(File::RECORD_SIZE));
+            else if (blocks > 0)
+                contents.skipped_readings += std::size_t(
+                    std::min(lost / qint64(File::RECORD_SIZE), blocks * qint64(File::MAX_BLOCK_RECORDS)));
+            at = *next;
         }
-        contents.count += count;
-        if (kind == READINGS_BLOCK && count > 0)
+        const std::uint32_t count = block->count;
+        std::size_t kept = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const uchar *record = block->payload + std::size_t(i) * File::RECORD_SIZE;
+            const double elapsed = get<double>(record);
+            const double temperature = get<double>(record + 8);
+            if (!std::isfinite(elapsed) || !std::isfinite(temperature)) {
+                ++contents.skipped_readings;
+                continue;
+            }
+            if (contents.count + kept == 0)
+                contents.first_elapsed = elapsed;
+            contents.last_elapsed = elapsed;
+            if (withReadings) {
+                const std::size_t to = contents.count + kept;
+                contents.elapsed[to] = elapsed;
+                contents.temperature[to] = temperature;
+                contents.status[to] = get<std::int32_t>(record + 16);
+            }
+            ++kept;
+        }
+        contents.count += kept;
+        if (block->kind == File::READINGS_BLOCK && kept > 0) {
             contents.asked = false;
-        else if (kind == ASKED_MARK)
+            contents.saved = false;
+        } else if (block->kind == File::ASKED_MARK) {
             contents.asked = true;
-        lastKind = kind;
-        ++sequence;
-        at += qint64(BLOCK_HEADER_SIZE) + payloadSize;
+        } else if (block->kind == File::SAVED_MARK) {
+            contents.saved = true;
+        } else if (block->kind == File::GAP_MARK && contents.count > 0 &&
+                   (contents.gaps.empty() || contents.gaps.back() != contents.count)) {
+            contents.gaps.push_back(contents.count);
+        }
+        lastKind = block->kind;
+        expected = block->sequence + 1;
+        at += block->size;
         contents.valid_size = at;
     }
     if (withReadings) {
@@ -205,21 +406,145 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
         contents.temperature.resize(contents.count);
         contents.status.resize(contents.count);
     }
-    contents.closed_cleanly = lastKind == CLOSED_MARK;
-    contents.next_sequence = sequence;
+    contents.file_size = window.size();
+    contents.closed_cleanly = lastKind == File::CLOSED_MARK;
+    contents.next_sequence = expected;
+    // A tail no longer than one block is a write cut short; anything longer is left for a later reader.
+    contents.append_at = contents.file_size - contents.valid_size <= qint64(MAX_BLOCK_BYTES)
+                             ? contents.valid_size
+                             : contents.file_size;
+}
+
+}  // namespace
+
+bool RecordingJournalFile::plausibleStartTime(double start_time) {
+    // 2000-01-01 to 2200-01-01.
+    return std::isfinite(start_time) && start_time >= 946684800.0 && start_time <= 7258118400.0;
+}
+
+RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, bool withReadings, Lock lock) {
+    const Descriptor file{openLocked(path, O_RDONLY, lock == Lock::Shared ? LOCK_SH : 0)};
+    Window window(file.fd, path);
+    Contents contents;
+    qint64 headerSize = 0;
+    contents.header = parseHeader(window, path, &headerSize);
+    readBlocks(window, headerSize, withReadings, contents);
     return contents;
 }
 
+RecordingJournalFile::Tail RecordingJournalFile::readTail(const QString &path) {
+    const Descriptor file{openLocked(path, O_RDONLY, LOCK_SH)};
+    Window window(file.fd, path, 0);
+    Tail tail;
+    qint64 headerSize = 0;
+    tail.header = parseHeader(window, path, &headerSize);
+    tail.file_size = window.size();
+    const auto markAt = [&window, headerSize](qint64 at) -> std::optional<Block> {
+        if (at < headerSize)
+            return std::nullopt;
+        std::optional<Block> block = blockAt(window, at);
+        if (block && block->kind == READINGS_BLOCK)
+            return std::nullopt;
+        return block;
+    };
+    const qint64 end = window.size();
+    const std::optional<Block> last = markAt(end - qint64(BLOCK_HEADER_SIZE));
+    if (!last)
+        return tail;
+    std::optional<Block> before;
+    if (last->kind == CLOSED_MARK) {
+        tail.closed = true;
+        before = markAt(end - 2 * qint64(BLOCK_HEADER_SIZE));
+        if (before && before->sequence + 1 != last->sequence)
+            before.reset();
+    } else {
+        before = last;
+    }
+    if (before) {
+        tail.asked = before->kind == ASKED_MARK;
+        tail.saved = before->kind == SAVED_MARK;
+    }
+    return tail;
+}
+
 void RecordingJournalFile::addMark(const QString &path, std::uint32_t kind) {
-    const Contents contents = read(path, false);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.resize(contents.valid_size) ||
-        !file.seek(contents.valid_size))
-        throw OSError(QStringLiteral("Cannot write journal %1: %2").arg(path, file.errorString()));
+    const Descriptor file{openLocked(path, O_RDWR, LOCK_EX)};
+    Contents contents;
+    {
+        Window window(file.fd, path);
+        qint64 headerSize = 0;
+        contents.header = parseHeader(window, path, &headerSize);
+        readBlocks(window, headerSize, false, contents);
+    }
     QByteArray mark;
     appendMark(mark, kind, contents.next_sequence);
-    if (file.write(mark) != mark.size() || !file.flush())
-        throw OSError(QStringLiteral("Cannot write journal %1: %2").arg(path, file.errorString()));
+    const auto fail = [&path] {
+        throw OSError(QStringLiteral("Cannot write journal %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    if (contents.append_at < contents.file_size && ::ftruncate(file.fd, contents.append_at) != 0)
+        fail();
+    if (::pwrite(file.fd, mark.constData(), std::size_t(mark.size()), off_t(contents.append_at)) !=
+        mark.size())
+        fail();
+}
+
+std::size_t RecordingJournalFile::rebuild(const QString &from, const QString &to, const Header &header) {
+    const Descriptor source{openLocked(from, O_RDONLY, LOCK_SH)};
+    Window window(source.fd, from);
+    // Past where the magic would end: the first intact block anywhere after it.
+    const std::optional<qint64> first = resync(window, 0, 0);
+    if (!first)
+        return 0;
+    Contents counted;
+    readBlocks(window, *first, false, counted);
+    if (counted.count == 0)
+        return 0;
+    const auto fail = [&to] {
+        throw OSError(QStringLiteral("Cannot write journal %1: %2")
+                          .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    const int created =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (created < 0)
+        fail();
+    const Descriptor target{created};
+    const auto put = [&](const void *data, std::size_t size) {
+        const auto *bytes = static_cast<const char *>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(target.fd, bytes, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail();
+            bytes += n;
+            size -= std::size_t(n);
+        }
+    };
+    const QByteArray head = encodeHeader(header);
+    put(head.constData(), std::size_t(head.size()));
+    // The blocks as they were; the reader resynchronises past whatever damage lies between them.
+    for (qint64 at = *first; at < counted.valid_size;) {
+        const auto [bytes, length] = window.span(at, 1);
+        if (length == 0)
+            break;
+        const std::size_t n = std::size_t(std::min<qint64>(qint64(length), counted.valid_size - at));
+        put(bytes, n);
+        at += qint64(n);
+    }
+    if (::fsync(target.fd) != 0)
+        fail();
+    return counted.count;
+}
+
+double RecordingJournalFile::startTimeFromName(const QString &fileName) {
+    static const QLatin1String prefix("journal-");
+    if (!fileName.startsWith(prefix))
+        return std::numeric_limits<double>::quiet_NaN();
+    const QDateTime when =
+        QDateTime::fromString(fileName.mid(prefix.size(), 23), QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz"));
+    return when.isValid() ? double(when.toMSecsSinceEpoch()) / 1000.0
+                          : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString RecordingJournalFile::fileNameFor(double start_time) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/ErrorKinds.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,6 +10,13 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+// Another copy of the program holds the journal.
+QUORVANE_DECLARE_ERROR(JournalInUseError, OSError);
+// A journal written by a release that knows another version of the format.
+QUORVANE_DECLARE_ERROR(JournalVersionError, ValueError);
+// The header cannot be trusted; the blocks after it may still be.
+QUORVANE_DECLARE_ERROR(JournalHeaderError, ValueError);
 
 // The on-disk form of a recording journal (see JOURNAL_FORMAT.md beside this file): encoding of
 // the header, the blocks of readings and the marks, and the reader that recovers every intact
@@ -19,6 +28,9 @@ class RecordingJournalFile {
     static constexpr std::uint32_t READINGS_BLOCK = 0x31444552;  // "RED1"
     static constexpr std::uint32_t CLOSED_MARK = 0x31534C43;     // "CLS1"
     static constexpr std::uint32_t ASKED_MARK = 0x314B5341;      // "ASK1"
+    static constexpr std::uint32_t SAVED_MARK = 0x31564153;      // "SAV1"
+    static constexpr std::uint32_t GAP_MARK = 0x31504147;        // "GAP1"
+    static constexpr std::size_t MAX_PRODUCT_BYTES = 1024;
     static constexpr std::size_t BLOCK_HEADER_SIZE = 16;
     static constexpr std::size_t RECORD_SIZE = 20;
     // Bounds what a damaged count can make the reader allocate.
@@ -81,6 +93,33 @@ class RecordingJournalFile {
         qint64 valid_size = 0;
         qint64 file_size = 0;
         std::uint32_t next_sequence = 0;
+        // Everything in it before its last readings was saved to a file.
+        bool saved = false;
+        // Readings lost to damaged blocks before the last intact one, and non-finite readings refused.
+        std::size_t skipped_readings = 0;
+        // Where a mark or further blocks go: past a torn last block, which may be cut, but never
+        // before bytes that could not be read and are longer than a block.
+        qint64 append_at = 0;
+        // Indices of readings that begin again after time with no readings (a recovered recording
+        // that went on): no line joins them to the reading before.
+        std::vector<std::size_t> gaps;
+        // Seconds of the first and the last reading kept, also when only counting.
+        double first_elapsed = 0.0;
+        double last_elapsed = 0.0;
+    };
+
+    // What the last bytes of a journal say, read without reading the rest.
+    struct Tail {
+        Header header;
+        bool closed = false;
+        bool asked = false;
+        bool saved = false;
+        qint64 file_size = 0;
+    };
+
+    enum class Lock {
+        Shared,  // throws JournalInUseError while a writer holds the file
+        None,    // for looking at a journal that is being written
     };
 
     static QByteArray encodeHeader(const Header &header);
@@ -89,14 +128,29 @@ class RecordingJournalFile {
                                     std::size_t count);
     static void appendMark(QByteArray &out, std::uint32_t kind, std::uint32_t sequence);
 
-    // Reads a journal. With `withReadings` false only counts them, holding none in memory.
-    // Throws OSError when the file cannot be read and ValueError when it is not a journal
-    // (bad magic, unknown version or a damaged header).
-    static Contents read(const QString &path, bool withReadings = true);
+    // Reads a journal through a bounded buffer, resynchronising past damaged blocks. With
+    // `withReadings` false only counts them, holding none in memory. Throws OSError when the file
+    // cannot be read, JournalInUseError when it is locked, JournalVersionError for another
+    // version and JournalHeaderError when the header is damaged or implausible.
+    static Contents read(const QString &path, bool withReadings = true, Lock lock = Lock::Shared);
 
-    // Appends a mark at the end of the intact part of an existing journal, cutting off a torn
-    // tail first. Throws OSError.
+    // Reads the header and the last marks only. Throws as read() does.
+    static Tail readTail(const QString &path);
+
+    // Appends a mark after the intact part of an existing journal, under an exclusive lock. Only a
+    // torn last block is cut off first. Throws OSError (JournalInUseError while it is written).
     static void addMark(const QString &path, std::uint32_t kind);
+
+    // Writes to `to` a journal with `header` and every block of `from` that can still be read,
+    // for a journal whose own header is damaged. Returns the readings it holds; writes nothing
+    // and returns 0 when there are none. Throws OSError.
+    static std::size_t rebuild(const QString &from, const QString &to, const Header &header);
+
+    // The start time a journal's file name tells, or NaN.
+    static double startTimeFromName(const QString &fileName);
+
+    // Whether a header's start time is a date this program could have written.
+    static bool plausibleStartTime(double start_time);
 
     // "journal-2026-12-15T13-00-22.123.qvjournal" for a recording started then (local time).
     static QString fileNameFor(double start_time);

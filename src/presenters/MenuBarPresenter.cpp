@@ -50,6 +50,7 @@ MenuBarPresenter::MenuBarPresenter(MenuBar *view, QObject *parent)
     connect(view->search_action, &QAction::triggered, this, &MenuBarPresenter::search_signal);
     connect(view->connect_action, &QAction::triggered, this, &MenuBarPresenter::connect_signal);
     connect(view->exit_action, &QAction::triggered, this, &MenuBarPresenter::exit_signal);
+    connect(view->recordings_action, &QAction::triggered, this, &MenuBarPresenter::recordings_signal);
     connect(view->theme_action, &QAction::triggered, this, &MenuBarPresenter::theme_signal);
     connect(view->update_action, &QAction::triggered, this, &MenuBarPresenter::update_signal);
     connect(view->save_data_action, &QAction::triggered, this, &MenuBarPresenter::save_data_signal);

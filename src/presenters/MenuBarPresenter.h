@@ -37,6 +37,7 @@ class MenuBarPresenter : public QObject {
     void search_signal();
     void connect_signal();
     void exit_signal();
+    void recordings_signal();
     void fan_signal(bool checked);
     void graph_signal(bool checked);
     void theme_signal();

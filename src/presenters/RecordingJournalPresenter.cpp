@@ -3,10 +3,12 @@
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "HalvexWidgets/CheckableControlButton.h"
-#include "util/SteadyWallClock.h"
 #include "presenters/ControlPresenter.h"
 #include "util/LoggingFunctions.h"
+#include "util/SteadyWallClock.h"
 #include "views/CentralWidget.h"
+#include "views/GraphDialogs.h"
+#include "views/RecordingsDialog.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotView.h"
 #include "views/TemperatureSetpointToolbar.h"
@@ -18,28 +20,15 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRunnable>
 #include <QScopeGuard>
-#include <QStandardPaths>
-#include <QThread>
+#include <QThreadPool>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcJournal, "src.presenters.RecordingJournalPresenter")
 
 namespace {
-
-// Whether a writer of this or another running instance holds the journal.
-bool inUse(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    return locked;
-}
 
 QString startText(double start_time) {
     return QDateTime::fromMSecsSinceEpoch(qint64(start_time * 1000.0))
@@ -48,32 +37,21 @@ QString startText(double start_time) {
 
 }  // namespace
 
-RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, QObject *parent,
-                                                     const QString &directory)
+RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, QThreadPool *pool,
+                                                     QObject *parent, const QString &directory)
     : QObject(parent),
       m_control(control),
       m_plot(control->plot_view),
-      m_directory(directory.isEmpty() ? defaultDirectory() : directory) {
-    const QDir dir(m_directory);
-    for (const QString &name :
-         dir.entryList({QStringLiteral("*") + QLatin1String(RecordingJournalFile::SUFFIX)}, QDir::Files))
-        m_found << dir.filePath(name);
+      m_pool(pool),
+      m_store(new RecordingJournalStore(directory, pool, this)) {
     connect(m_plot, &TemperaturePlotView::readingPlotted, this, &RecordingJournalPresenter::_onReading);
     connect(m_plot, &TemperaturePlotView::recordingCleared, this, &RecordingJournalPresenter::_onCleared);
     connect(control, &ControlPresenter::data_saved_signal, this, &RecordingJournalPresenter::_onSaved);
+    connect(m_store, &RecordingJournalStore::scanFinished, this, &RecordingJournalPresenter::_onScanFinished);
 }
 
 RecordingJournalPresenter::~RecordingJournalPresenter() {
-    if (m_scan) {
-        m_scan->wait();
-        delete m_scan;
-    }
     _closeJournal(true);
-}
-
-QString RecordingJournalPresenter::defaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/journal");
 }
 
 void RecordingJournalPresenter::setDevice(const std::optional<HalvexDeviceDetails> &details) {
@@ -92,15 +70,8 @@ RecordingJournalFile::Header RecordingJournalPresenter::_header(double start_tim
 
 void RecordingJournalPresenter::_onReading(double elapsed, double temperature, int status) {
     if (!m_journal) {
-        const double start =
-            m_plot->recording_start_time.value_or(SteadyWallClock::now() - elapsed);
-        QDir().mkpath(m_directory);
-        const QString name = RecordingJournalFile::fileNameFor(start);
-        QString path = QDir(m_directory).filePath(name);
-        for (int n = 2; QFileInfo::exists(path); ++n)
-            path = QDir(m_directory)
-                       .filePath(name.chopped(int(qstrlen(RecordingJournalFile::SUFFIX))) +
-                                 QStringLiteral("-%1").arg(n) + QLatin1String(RecordingJournalFile::SUFFIX));
+        const double start = m_plot->recording_start_time.value_or(SteadyWallClock::now() - elapsed);
+        const QString path = m_store->newJournalPath(start);
         _startJournal(std::make_unique<RecordingJournal>(path, _header(start), _options()));
     }
     m_journal->append(elapsed, temperature, status);
@@ -138,104 +109,64 @@ void RecordingJournalPresenter::_onFailure(quint64 generation, const QString &re
 void RecordingJournalPresenter::_closeJournal(bool clean) {
     if (!m_journal)
         return;
-    const bool saved = m_saved >= qint64(m_journal->appended());
-    m_journal->close(clean || saved, saved);
+    if (m_saved >= qint64(m_journal->appended()))
+        m_journal->markSaved();
+    m_journal->close(clean);
     m_journal.reset();
 }
 
-void RecordingJournalPresenter::_onCleared() {
+// The file goes at once; the writer ends on the pool, so a sync under way keeps no one waiting.
+void RecordingJournalPresenter::_dropJournal() {
     if (!m_journal)
         return;
+    m_journal->discard();
+    m_pool->start(QRunnable::create([journal = std::shared_ptr<RecordingJournal>(std::move(m_journal))] {}));
+}
+
+void RecordingJournalPresenter::_onCleared() {
     // The user let this recording go; its journal has nothing left to protect.
-    m_journal->close(true, true);
-    m_journal.reset();
+    _dropJournal();
 }
 
 void RecordingJournalPresenter::_onSaved(qint64 readings) {
     m_saved = std::max(m_saved, readings);
+    // Said in the journal now, so that a crash after a save offers nothing.
+    if (m_journal && m_saved >= qint64(m_journal->appended()))
+        m_journal->markSaved();
+}
+
+qint64 RecordingJournalPresenter::unsavedReadings() const {
+    if (!m_journal || m_saved >= qint64(m_journal->appended()))
+        return 0;
+    return qint64(m_journal->appended());
+}
+
+void RecordingJournalPresenter::acceptSaved() {
+    if (m_journal)
+        _onSaved(qint64(m_journal->appended()));
+}
+
+void RecordingJournalPresenter::discardRecording() {
+    _dropJournal();
 }
 
 // ---- start-up scan and recovery ----
 
-QStringList RecordingJournalPresenter::cleanUp(const QStringList &paths, const QDateTime &now,
-                                               qint64 max_age_seconds, qint64 max_total_bytes) {
-    struct Entry {
-        QString path;
-        QDateTime modified;
-        qint64 size;
-        bool in_use;
-    };
-    std::vector<Entry> entries;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.exists())
-            entries.push_back({path, info.lastModified(), info.size(), inUse(path)});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return a.modified < b.modified; });
-    qint64 total = 0;
-    for (const Entry &entry : entries)
-        total += entry.size;
-    QStringList removed;
-    const QDateTime oldest = now.addSecs(-max_age_seconds);
-    for (const Entry &entry : entries) {
-        if (entry.modified >= oldest && total <= max_total_bytes)
-            break;
-        // Another running instance writes it; it still takes its room on the disk.
-        if (entry.in_use)
-            continue;
-        if (QFile::remove(entry.path)) {
-            removed << entry.path;
-            total -= entry.size;
-        }
-    }
-    return removed;
+void RecordingJournalPresenter::startScan() {
+    m_store->startScan();
 }
 
-void RecordingJournalPresenter::startScan() {
-    if (m_scan)
-        return;
-    const QStringList paths = m_found;
-    const qint64 maxAge = max_age_seconds;
-    const qint64 maxBytes = max_total_bytes;
-    m_scan = QThread::create([this, paths, maxAge, maxBytes] {
-        const QStringList removed = cleanUp(paths, QDateTime::currentDateTime(), maxAge, maxBytes);
-        std::vector<Candidate> found;
-        QStringList empty;
-        for (const QString &path : paths) {
-            if (removed.contains(path) || inUse(path))
-                continue;
-            try {
-                const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, false);
-                if (contents.closed_cleanly || contents.asked)
-                    continue;
-                if (contents.count == 0)
-                    empty << path;
-                else
-                    found.push_back({path, contents.header.start_time, qint64(contents.count)});
-            } catch (const ValueError &) {
-                // Cut off before its header was whole: nothing in it to recover.
-                empty << path;
-            } catch (const OSError &) {
-            }
-        }
-        for (const QString &path : empty)
-            QFile::remove(path);
-        std::sort(found.begin(), found.end(),
-                  [](const Candidate &a, const Candidate &b) { return a.start_time > b.start_time; });
-        QMetaObject::invokeMethod(
-            this,
-            [this, removed, found] {
-                if (!removed.isEmpty())
-                    log_message(lcJournal(),
-                                QStringLiteral("Removed %1 old recording journals").arg(removed.size()));
-                m_candidates.assign(found.begin(), found.end());
-                emit scan_finished();
-                _askNext();
-            },
-            Qt::QueuedConnection);
-    });
-    m_scan->start();
+void RecordingJournalPresenter::_onScanFinished() {
+    const RecordingJournalStore::ScanResult &result = m_store->scanResult();
+    m_candidates.assign(result.candidates.begin(), result.candidates.end());
+    if (result.over_limit_bytes > 0) {
+        emit over_limit_signal(result.over_limit_bytes);
+        emit message_signal(
+            tr("Unsaved recordings take %1 GB of disk space. Save or delete them in File > Recordings.")
+                .arg(double(result.over_limit_bytes) / 1e9, 0, 'f', 1));
+    }
+    emit scan_finished();
+    _askNext();
 }
 
 void RecordingJournalPresenter::_askNext() {
@@ -245,7 +176,11 @@ void RecordingJournalPresenter::_askNext() {
     m_candidates.pop_front();
     // Marked before it is shown: whatever becomes of the question, it is not asked again.
     try {
-        RecordingJournalFile::addMark(candidate.path, RecordingJournalFile::ASKED_MARK);
+        m_store->markAsked(candidate.path);
+    } catch (const JournalInUseError &) {
+        // Another copy took it up meanwhile.
+        QMetaObject::invokeMethod(this, &RecordingJournalPresenter::_askNext, Qt::QueuedConnection);
+        return;
     } catch (const Error &) {
         log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
     }
@@ -296,7 +231,7 @@ void RecordingJournalPresenter::recover(const QString &path) {
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     RecordingJournalFile::Contents contents;
     try {
-        contents = RecordingJournalFile::read(path, true);
+        contents = m_store->read(path);
     } catch (const Error &) {
         log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("The recording could not be recovered from %1").arg(path));
@@ -304,21 +239,129 @@ void RecordingJournalPresenter::recover(const QString &path) {
     }
     // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
     _closeJournal(false);
-    m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature,
-                          contents.status);
+    m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature, contents.status,
+                          contents.gaps);
+    // Nothing was recorded between the last reading kept and the next.
+    m_plot->breakLine();
     const qint64 readings = qint64(contents.count);
     log_message(lcJournal(), QStringLiteral("Recovered %1 readings from %2").arg(readings).arg(path));
+
     // The recovered journal goes on with the readings that follow.
     const RecordingJournalFile::Header header = contents.header;
     contents.elapsed = {};
     contents.temperature = {};
     contents.status = {};
     _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()));
-    emit message_signal(tr("Recovered %1 readings from %2").arg(readings).arg(startText(header.start_time)));
+    const std::size_t skipped = contents.skipped_readings;
+    if (skipped > 0)
+        emit message_signal(tr("Recovered %1 readings from %2; %3 damaged readings could not be recovered.")
+                                .arg(readings)
+                                .arg(startText(header.start_time))
+                                .arg(skipped));
+    else
+        emit message_signal(
+            tr("Recovered %1 readings from %2").arg(readings).arg(startText(header.start_time)));
     emit recovered_signal(readings);
 }
 
 void RecordingJournalPresenter::discard(const QString &path) {
-    log_message(lcJournal(), QStringLiteral("Discarding recording journal %1").arg(path));
-    QFile::remove(path);
+    m_store->remove(path);
+}
+
+// ---- File > Recordings ----
+
+void RecordingJournalPresenter::showRecordings(QWidget *parent) {
+    if (!m_recordings) {
+        m_recordings = new RecordingsDialog(parent);
+        m_recordings->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_recordings->open_button, &QPushButton::clicked, this,
+                &RecordingJournalPresenter::_openSelected);
+        connect(m_recordings->export_button, &QPushButton::clicked, this,
+                &RecordingJournalPresenter::_exportSelected);
+        connect(m_recordings->delete_button, &QPushButton::clicked, this,
+                &RecordingJournalPresenter::_deleteSelected);
+        connect(m_store, &RecordingJournalStore::exportFinished, m_recordings,
+                [this](const QString &file, const QString &error) {
+                    if (error.isEmpty()) {
+                        emit message_signal(tr("Data saved to %1").arg(file));
+                    } else {
+                        log_warning(lcJournal(), error);
+                        emit message_signal(tr("Error saving data to %1").arg(file));
+                    }
+                });
+    }
+    _refreshRecordings();
+    m_recordings->show();
+    m_recordings->raise();
+}
+
+void RecordingJournalPresenter::_refreshRecordings() {
+    if (!m_recordings)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    std::vector<RecordingsDialog::Row> rows;
+    // The journal this run writes is the recording on the plot; it is not offered here.
+    for (const RecordingJournalStore::Summary &summary : m_store->summaries()) {
+        if (m_journal && summary.path == m_journal->path())
+            continue;
+        RecordingsDialog::Row row;
+        row.path = summary.path;
+        row.start = QDateTime::fromMSecsSinceEpoch(qint64(summary.start_time * 1000.0));
+        row.stage = summary.serial_no != 0
+                        ? QStringLiteral("%1 (%2)").arg(summary.product_id).arg(summary.serial_no)
+                        : summary.product_id;
+        row.readings = summary.readings;
+        row.duration = summary.duration;
+        row.saved = summary.saved;
+        rows.push_back(row);
+    }
+    m_recordings->setRows(rows);
+}
+
+void RecordingJournalPresenter::_openSelected() {
+    if (!m_recordings)
+        return;
+    const QString path = m_recordings->selectedPath();
+    if (path.isEmpty())
+        return;
+    recover(path);
+    if (m_recordings && m_journal && m_journal->path() == path)
+        m_recordings->close();
+}
+
+void RecordingJournalPresenter::_exportSelected() {
+    if (!m_recordings)
+        return;
+    const QString path = m_recordings->selectedPath();
+    if (path.isEmpty())
+        return;
+    QString file =
+        GraphDialogs::saveFile(m_recordings, tr("Save Recording"), m_export_dir,
+                               QStringLiteral("CSV (Comma delimited) (*.csv);;Text (Tab delimited) (*.txt)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    m_export_dir = QFileInfo(file).absolutePath();
+    m_store->exportRecording(path, file);
+}
+
+void RecordingJournalPresenter::_deleteSelected() {
+    if (!m_recordings)
+        return;
+    const RecordingsDialog::Row *row = m_recordings->selectedRow();
+    if (!row)
+        return;
+    const QString path = row->path;
+    const QString text = tr("Delete the recording from %1 (%2 readings)? It cannot be undone.")
+                             .arg(row->start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                             .arg(row->readings);
+    if (!GraphDialogs::confirm(m_recordings, tr("Delete Recording?"), text))
+        return;
+    // The dialog may have gone while the question was open.
+    if (!m_recordings)
+        return;
+    m_store->remove(path);
+    _refreshRecordings();
 }

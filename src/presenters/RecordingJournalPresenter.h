@@ -2,6 +2,8 @@
 
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
 #include "models/RecordingJournal.h"
+#include "models/RecordingJournalStore.h"
+#include "views/RecordingsDialog.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -16,7 +18,9 @@
 #include <optional>
 
 class ControlPresenter;
-class QThread;
+class QThreadPool;
+class QWidget;
+
 class TemperaturePlotView;
 
 // Keeps a journal of the recording on the plot, so that a crash, a kill or a power cut loses at
@@ -24,31 +28,27 @@ class TemperaturePlotView;
 class RecordingJournalPresenter : public QObject {
     Q_OBJECT
   public:
-    static constexpr qint64 MAX_AGE_SECONDS = 14 * 24 * 3600;
-    static constexpr qint64 MAX_TOTAL_BYTES = qint64(2) << 30;
+    static constexpr qint64 MAX_AGE_SECONDS = RecordingJournalStore::MAX_AGE_SECONDS;
+    static constexpr qint64 MAX_TOTAL_BYTES = RecordingJournalStore::MAX_TOTAL_BYTES;
     // Answers the recovery question without asking ("recover" or "discard"), for runs without a user.
     static constexpr const char *ANSWER_VARIABLE = "QUORVANE_JOURNAL_ANSWER";
 
-    struct Candidate {
-        QString path;
-        double start_time = 0.0;
-        qint64 readings = 0;
-    };
+    using Candidate = RecordingJournalStore::Candidate;
 
     // Journals live in `directory`; empty means the local application-data folder's "journal".
-    // The journals already there are noted now, before this run writes its own.
-    RecordingJournalPresenter(ControlPresenter *control, QObject *parent = nullptr,
+    // The journals already there are noted now, before this run writes its own. The scan, and
+    // the end of a discarded journal, run on `pool`.
+    RecordingJournalPresenter(ControlPresenter *control, QThreadPool *pool, QObject *parent = nullptr,
                               const QString &directory = QString());
-    // Closes the current journal cleanly; deletes it when the whole recording was saved.
+    // Closes the current journal cleanly, saying whether the whole recording was saved.
     ~RecordingJournalPresenter() override;
 
-    static QString defaultDirectory();
+    static QString defaultDirectory() { return RecordingJournalStore::defaultDirectory(); }
 
-    const QString &directory() const { return m_directory; }
+    RecordingJournalStore *store() const { return m_store; }
+    const QString &directory() const { return m_store->directory(); }
     // For tests: a full disk or faster timing behind the journals started from now on.
     RecordingJournal::Options journal_options;
-    qint64 max_age_seconds = MAX_AGE_SECONDS;
-    qint64 max_total_bytes = MAX_TOTAL_BYTES;
 
     RecordingJournal *journal() const { return m_journal.get(); }
     const std::deque<Candidate> &candidates() const { return m_candidates; }
@@ -56,20 +56,27 @@ class RecordingJournalPresenter : public QObject {
 
     void setDevice(const std::optional<HalvexDeviceDetails> &details);
 
-    // Cleans up old journals and looks for unsaved recordings on a thread of its own, then asks
-    // about them one at a time, newest first, each once: a question left unanswered when the
-    // program ends leaves its journal to the age limit. Never blocks.
+    // Cleans up old journals and looks for unsaved recordings on the pool, then asks about them
+    // one at a time, newest first, each once: a question left unanswered when the program ends
+    // leaves its journal for File > Recordings. Never blocks.
     void startScan();
 
     // The answers to the recovery question.
     void recover(const QString &path);
     void discard(const QString &path);
 
-    // Removes journals among `paths` last written before `now` - `max_age_seconds`, then the
-    // oldest until the rest total at most `max_total_bytes`. Journals in use are kept (their size still
-    // counts). Returns the removed paths.
-    static QStringList cleanUp(const QStringList &paths, const QDateTime &now, qint64 max_age_seconds,
-                               qint64 max_total_bytes);
+    // Readings of the recording on the plot that no save holds; 0 when there is none.
+    qint64 unsavedReadings() const;
+    // Readings of the recording that the latest save holds.
+    qint64 savedReadings() const { return m_saved; }
+    // The user closes after a save: readings that came after it go with the recording.
+    void acceptSaved();
+    // File > Recordings: the kept journals, to open, save as a data file or delete.
+    void showRecordings(QWidget *parent);
+    RecordingsDialog *recordingsDialog() const { return m_recordings; }
+
+    // The user let the recording on the plot go (closing without saving): its journal is deleted.
+    void discardRecording();
 
   signals:
     // The text for the status bar: why the recording is not backed up, or empty once it is again.
@@ -78,22 +85,30 @@ class RecordingJournalPresenter : public QObject {
     void scan_finished();
     // A recovered recording is on the plot.
     void recovered_signal(qint64 readings);
+    // Unsaved journals alone take more room than the limit allows.
+    void over_limit_signal(qint64 bytes);
 
   private:
     void _onReading(double elapsed, double temperature, int status);
     void _onCleared();
     void _onSaved(qint64 readings);
     void _onFailure(quint64 generation, const QString &reason);
+    void _onScanFinished();
     RecordingJournal::Options _options();
     void _startJournal(std::unique_ptr<RecordingJournal> journal);
     void _closeJournal(bool clean);
+    void _dropJournal();
     void _askNext();
+    void _refreshRecordings();
+    void _openSelected();
+    void _exportSelected();
+    void _deleteSelected();
     RecordingJournalFile::Header _header(double start_time) const;
 
     ControlPresenter *m_control;
     TemperaturePlotView *m_plot;
-    QString m_directory;
-    QStringList m_found;
+    QThreadPool *m_pool;
+    RecordingJournalStore *m_store;
     std::optional<HalvexDeviceDetails> m_device;
     std::unique_ptr<RecordingJournal> m_journal;
     quint64 m_generation = 0;
@@ -101,5 +116,6 @@ class RecordingJournalPresenter : public QObject {
     bool m_reported_failure = false;
     std::deque<Candidate> m_candidates;
     QPointer<QMessageBox> m_question;
-    QThread *m_scan = nullptr;
+    QPointer<RecordingsDialog> m_recordings;
+    QString m_export_dir;
 };

@@ -45,6 +45,8 @@ MenuBar::MenuBar(QWidget *parent) : QMenuBar(parent) {
     export_image_action =
         addMenuAction(file_menu, tr("&Export Plot Image..."), tr("Save the plot as a PNG or SVG image."));
     export_image_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    recordings_action = addMenuAction(file_menu, tr("&Recordings..."),
+                                      tr("Open, save or delete the recordings kept in the journal."));
     file_menu->addSeparator();
     exit_action = addMenuAction(file_menu, tr("E&xit"), tr("Exit application"));
     exit_action->setIcon(IconFont::icon(default_icons::EXIT_ICON, colour));

@@ -17,6 +17,7 @@ class MenuBar : public QMenuBar {
     QAction *connect_action;
     QAction *save_data_action;
     QAction *export_image_action;
+    QAction *recordings_action;
     QAction *exit_action;
 
     QMenu *program_menu;

@@ -166,6 +166,11 @@ void TemperaturePlotView::updateTemperature(double temperature) {
     if (!_plotting_enabled)
         return;
     const double elapsed = _now() - *recording_start_time;
+    if (_break_pending && !_segments.empty()) {
+        _segments.back().curve->seal();
+        _segments.push_back(_newSegment(_curve_status, false));
+    }
+    _break_pending = false;
     if (_segments.empty())
         _segments.push_back(_newSegment(_curve_status, false));
     _segments.back().curve->appendData(elapsed, temperature);
@@ -174,15 +179,28 @@ void TemperaturePlotView::updateTemperature(double temperature) {
 
 void TemperaturePlotView::loadRecording(double start_time, std::span<const double> elapsed,
                                         std::span<const double> temperatures,
-                                        std::span<const std::int32_t> statuses) {
+                                        std::span<const std::int32_t> statuses,
+                                        std::span<const std::size_t> gaps) {
     clearPlot();
     recording_start_time = start_time;
     const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
+    auto gap = gaps.begin();
     // A stretch of one status at a time, in bulk: a day's recording is tens of millions of readings.
     for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+        while (gap != gaps.end() && *gap <= begin) {
+            _break_pending = *gap == begin;
+            ++gap;
+        }
+        const std::size_t limit = gap != gaps.end() ? std::min(*gap, count) : count;
         end = begin + 1;
-        while (end < count && statuses[end] == statuses[begin])
+        while (end < limit && statuses[end] == statuses[begin])
             ++end;
+        if (_break_pending && !_segments.empty()) {
+            _segments.back().curve->seal();
+            _curve_status = statuses[begin];
+            _segments.push_back(_newSegment(_curve_status, false));
+        }
+        _break_pending = false;
         updateCurveColour(statuses[begin]);
         if (_segments.empty())
             _segments.push_back(_newSegment(_curve_status, false));
@@ -217,6 +235,7 @@ void TemperaturePlotView::clearPlot() {
     if (_release_pool && old.use_count() == 1 && old->size() > RELEASE_ELSEWHERE_POINTS)
         _release_pool->start([old = std::move(old)]() mutable { old.reset(); });
     _curve_status = 0;
+    _break_pending = false;
     recording_start_time.reset();
     setFollowing(true);
     emit recordingCleared();

@@ -113,9 +113,13 @@ class TemperaturePlotView : public PlotGroupBox {
     void exportPlotImage(const QString &path);
 
     // Replaces the recording with stored readings: elapsed seconds since `start_time`, °C and the
-    // driver status each reading was drawn in. Later readings continue it.
+    // driver status each reading was drawn in; no line leads to the readings at the indices in
+    // `gaps`. Later readings continue it.
     void loadRecording(double start_time, std::span<const double> elapsed,
-                       std::span<const double> temperatures, std::span<const std::int32_t> statuses);
+                       std::span<const double> temperatures, std::span<const std::int32_t> statuses,
+                       std::span<const std::size_t> gaps = {});
+    // No line joins the next reading to the last: nothing was recorded between them.
+    void breakLine() { _break_pending = true; }
 
   signals:
     // A reading was added to the curve drawn in `status`.
@@ -162,6 +166,7 @@ class TemperaturePlotView : public PlotGroupBox {
     double _shift_seconds = 0.0;
     std::vector<SetpointMarker *> _setpoints;
     QString _theme = QStringLiteral("dark");
+    bool _break_pending = false;
     bool _plotting_enabled = true;
     int _curve_status = 0;
     std::shared_ptr<PlotKit::SeriesData> _recording;

@@ -41,14 +41,27 @@ namespace {
 
 const QString GROUP = QStringLiteral("src.MainWindow/");
 
+// The recording these tests make is not what they are about: its question at the close is
+// answered Discard. Returns whether `dialog` was that question.
+bool discardsTheRecording(QDialog &dialog) {
+    auto *box = qobject_cast<QMessageBox *>(&dialog);
+    if (!box || !box->text().startsWith(QLatin1String("The recording (")))
+        return false;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QLatin1String("&Discard"))
+            button->click();
+    }
+    return true;
+}
+
 // Answers the window's questions in order: "yes", "no", or "escape" (the box closed without a
 // choice). An empty queue leaves the box open, to be dismissed by whoever closes it.
 class DialogAnswers {
   public:
     DialogAnswers() {
-        DialogRunner::setRunner([this](QDialog &dialog) { return answer(dialog); });
+        m_previous = DialogRunner::setRunner([this](QDialog &dialog) { return answer(dialog); });
     }
-    ~DialogAnswers() { DialogRunner::setRunner({}); }
+    ~DialogAnswers() { DialogRunner::setRunner(m_previous); }
     DialogAnswers(const DialogAnswers &) = delete;
     DialogAnswers &operator=(const DialogAnswers &) = delete;
 
@@ -57,7 +70,11 @@ class DialogAnswers {
     std::function<void()> whileOpen;
 
   private:
+    DialogRunner::Runner m_previous;
+
     int answer(QDialog &dialog) {
+        if (discardsTheRecording(dialog))
+            return dialog.result();
         auto *box = qobject_cast<QMessageBox *>(&dialog);
         asked << dialog.windowTitle() + QLatin1Char('|') + (box ? box->text() : QString());
         if (whileOpen) {
@@ -142,6 +159,8 @@ class TestMainWindow : public QObject {
 
 void TestMainWindow::initTestCase() {
     QVERIFY(m_settingsDir.isValid());
+    // The recordings' journals go here, not among the user's.
+    qputenv("XDG_DATA_HOME", m_settingsDir.filePath(QStringLiteral("data")).toLocal8Bit());
     QCoreApplication::setOrganizationName(QStringLiteral("Halvex"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
@@ -160,10 +179,13 @@ void TestMainWindow::init() {
     QVERIFY2(m_sim.start(options), qPrintable(m_sim.errorString()));
     add_virtual_serial_port({m_sim.portPath(), HALVEX_VIDS.first(), PELTIER_STAGE_PIDS.first()});
     m_log->mark();
+    DialogRunner::setRunner(
+        [](QDialog &dialog) { return discardsTheRecording(dialog) ? dialog.result() : dialog.exec(); });
 }
 
 void TestMainWindow::cleanup() {
     m_window.reset();
+    DialogRunner::setRunner({});
     remove_virtual_serial_port(m_sim.portPath());
     m_sim.stop();
 }

@@ -58,6 +58,7 @@ void TestMainWindowExit::yesLeavesStageEnabledAndEndsWithZero() {
     QVERIFY(dir.isValid());
     const QString configHome = dir.filePath(QStringLiteral("config"));
     qputenv("XDG_CONFIG_HOME", configHome.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     LogHandler::install(dir.filePath(QStringLiteral("run.log")), false);
 
@@ -82,8 +83,17 @@ void TestMainWindowExit::yesLeavesStageEnabledAndEndsWithZero() {
     QStringList asked;
     DialogRunner::setRunner([&](QDialog &dialog) {
         asked << dialog.windowTitle();
-        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
-            box->button(QMessageBox::Yes)->click();
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+            } else {
+                // The recording's question, asked after the stage's.
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text() == QLatin1String("&Discard"))
+                        button->click();
+                }
+            }
+        }
         return dialog.result();
     });
 
@@ -98,7 +108,7 @@ void TestMainWindowExit::yesLeavesStageEnabledAndEndsWithZero() {
     QVERIFY(reachedExit);
     QVERIFY2(!stuck, "the program did not end after Yes");
     QCOMPARE(status, 0);
-    QCOMPARE(asked, QStringList{QStringLiteral("Close?")});
+    QCOMPARE(asked, (QStringList{QStringLiteral("Close?"), QStringLiteral("Unsaved Recording")}));
     QVERIFY(sim.state().enabled);
     QVERIFY(!sim.receivedCommands().contains(QStringLiteral("<enable 0>")));
     QSettings settings(configHome + QStringLiteral("/Halvex/Quorvane.conf"), QSettings::IniFormat);

@@ -23,7 +23,8 @@ std::size_t readingsIn(const QString &path) {
     if (path.isEmpty())
         return 0;
     try {
-        return RecordingJournalFile::read(path, false).count;
+        // The program holds it while it writes.
+        return RecordingJournalFile::read(path, false, RecordingJournalFile::Lock::None).count;
     } catch (const Error &) {
         return 0;
     }
@@ -39,6 +40,7 @@ class TestJournalKill : public QObject {
     Q_OBJECT
 
   private slots:
+    void terminatedRunIsOfferedByTheNext();
     void killedRunIsRecoveredByTheNext() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -97,6 +99,52 @@ class TestJournalKill : public QObject {
         }
     }
 };
+
+// A logout (SIGTERM) ends the program without its close question: the unsaved recording is
+// closed cleanly and offered at the next start.
+void TestJournalKill::terminatedRunIsOfferedByTheNext() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString dataRoot = dir.filePath(QStringLiteral("data"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(QUORVANE_BINARY), {QStringLiteral("--simulate")});
+    QVERIFY(first.waitForStarted(10000));
+    QString path;
+    QTRY_VERIFY_WITH_TIMEOUT(readingsIn(path = findJournal(dataRoot)) >= 20, 60000);
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+
+    const RecordingJournalFile::Contents journal = RecordingJournalFile::read(path, false);
+    QVERIFY(journal.closed_cleanly);
+    QVERIFY(!journal.saved);
+    QVERIFY(!journal.asked);
+
+    QProcess second;
+    env.insert(QStringLiteral("QUORVANE_JOURNAL_ANSWER"), QStringLiteral("recover"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUORVANE_BINARY), {QStringLiteral("--simulate")});
+    QVERIFY(second.waitForStarted(10000));
+    const QString logPath = dir.filePath(QStringLiteral("Halvex Quorvane.log"));
+    const QString recovered = QStringLiteral("Recovered %1 readings from %2").arg(journal.count).arg(path);
+    const auto log = [&logPath] {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(recovered), 60000);
+    ::kill(pid_t(second.processId()), SIGTERM);
+    if (!second.waitForFinished(30000)) {
+        second.kill();
+        second.waitForFinished(10000);
+    }
+}
 
 QTEST_GUILESS_MAIN(TestJournalKill)
 #include "tst_journal_kill.moc"

@@ -4,11 +4,14 @@
 #include "MainWindow.h"
 #include "Startup.h"
 #include "util/Defaults.h"
+#include "views/DialogRunner.h"
 #include "views/MenuBarView.h"
 #include "views/StatusBarView.h"
 
 #include "util/VersionServer.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -195,7 +198,18 @@ void TestStartupOptions::updateCheckAsksTheGivenAddress() {
         window.status_bar_view->update_label->text().contains(QStringLiteral(">Version 9.0.0 available</a>")),
         30000);
     QCOMPARE(server.requested, QList<QByteArray>{"/local-version.txt"});
+    // The simulated stage's readings are not kept.
+    DialogRunner::setRunner([](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == QLatin1String("&Discard"))
+                    button->click();
+            }
+        }
+        return dialog.result();
+    });
     window.close();
+    DialogRunner::setRunner({});
 }
 
 QTEST_MAIN(TestStartupOptions)

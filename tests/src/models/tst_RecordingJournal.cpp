@@ -57,7 +57,7 @@ struct FullDisk {
 // Readings in the file so far; none before the writer has created it.
 std::size_t countIn(const QString &path) {
     try {
-        return RecordingJournalFile::read(path, false).count;
+        return RecordingJournalFile::read(path, false, RecordingJournalFile::Lock::None).count;
     } catch (const Error &) {
         return 0;
     }
@@ -108,7 +108,7 @@ class TestRecordingJournal : public QObject {
         for (int i = 0; i < 5; ++i)
             journal.append(i, 30.0, 1);
         QTRY_COMPARE_WITH_TIMEOUT(countIn(path), 5u, 5000);
-        QVERIFY(!RecordingJournalFile::read(path).closed_cleanly);
+        QVERIFY(!RecordingJournalFile::read(path, true, RecordingJournalFile::Lock::None).closed_cleanly);
         QTRY_VERIFY_WITH_TIMEOUT(disk.syncs > 1, 5000);  // the header's sync, then the readings'
         journal.close(false);
         QVERIFY(!RecordingJournalFile::read(path).closed_cleanly);
@@ -211,15 +211,65 @@ class TestRecordingJournal : public QObject {
         QCOMPARE(contents.status[4], 1);
         QVERIFY(contents.closed_cleanly);
         QCOMPARE(contents.valid_size, contents.file_size);
+        // Nothing was recorded between the crash and the recovery: the readings after it stand apart.
+        QCOMPARE(contents.gaps, std::vector<std::size_t>{4});
     }
 
-    void removesItsFileWhenAskedTo() {
+    // Discarding deletes the file at once and writes nothing more, whether the writer has opened
+    // the file yet or not.
+    void discardRemovesTheFileAtOnce_data() {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("before the writer opened it") << false;
+        QTest::newRow("while it is written") << true;
+    }
+    void discardRemovesTheFileAtOnce() {
+        QFETCH(bool, opened);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.qvjournal"));
+        RecordingJournal::Options options = fast();
+        std::mutex gate;
+        std::unique_lock hold(gate);
+        if (!opened) {
+            options.sink_factory = [&gate](const QString &at, qint64 keep) {
+                std::lock_guard wait(gate);
+                return RecordingJournal::openFile(at, keep);
+            };
+        }
+        auto journal = std::make_unique<RecordingJournal>(path, header(), options);
+        journal->append(0, 20, 0);
+        if (opened) {
+            QTRY_COMPARE_WITH_TIMEOUT(countIn(path), 1u, 5000);
+            QVERIFY(QFile::exists(path));
+        }
+        journal->discard();
+        if (opened)
+            QVERIFY(!QFile::exists(path));
+        hold.unlock();
+        journal.reset();
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A save that holds every reading says so in the journal at once; a later reading undoes it.
+    void marksWhatWasSaved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.qvjournal"));
         RecordingJournal journal(path, header(), fast());
         journal.append(0, 20, 0);
-        QVERIFY(journal.close(true, true));
-        QVERIFY(!QFile::exists(path));
+        journal.markSaved();
+        const auto saved = [&path] {
+            try {
+                return RecordingJournalFile::read(path, false, RecordingJournalFile::Lock::None).saved;
+            } catch (const Error &) {
+                return false;  // not created yet
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saved(), 5000);
+        journal.append(1, 21, 0);
+        QVERIFY(journal.close(true));
+        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+        QVERIFY(!contents.saved);
+        QVERIFY(contents.closed_cleanly);
+        QCOMPARE(contents.count, 2u);
     }
 
     // A second writer (another instance of the program) must not interleave with the first.
@@ -229,7 +279,9 @@ class TestRecordingJournal : public QObject {
         RecordingJournal first(path, header(), fast());
         first.append(0, 20, 0);
         QTRY_COMPARE_WITH_TIMEOUT(countIn(path), 1u, 5000);
-        RecordingJournal second(path, RecordingJournalFile::read(path, false), fast());
+        QVERIFY_THROWS_EXCEPTION(JournalInUseError, RecordingJournalFile::read(path, false));
+        RecordingJournal second(
+            path, RecordingJournalFile::read(path, false, RecordingJournalFile::Lock::None), fast());
         QVERIFY(!second.close(true));
         QVERIFY(second.failure().contains(QStringLiteral("in use")));
         QVERIFY(first.close(true));

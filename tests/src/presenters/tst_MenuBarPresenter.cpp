@@ -227,20 +227,20 @@ void TestMenuBarPresenter::actionsEmitSignals_data() {
     QTest::newRow("exit") << "exit_action" << QByteArray(SIGNAL(exit_signal()));
     QTest::newRow("theme") << "theme_action" << QByteArray(SIGNAL(theme_signal()));
     QTest::newRow("update") << "update_action" << QByteArray(SIGNAL(update_signal()));
+    QTest::newRow("recordings") << "recordings_action" << QByteArray(SIGNAL(recordings_signal()));
 }
 
 void TestMenuBarPresenter::actionsEmitSignals() {
     QFETCH(QString, action);
     QFETCH(QByteArray, signal);
     Menu menu;
-    const QMap<QString, QAction *> actions{{"search_action", menu.view->search_action},
-                                           {"connect_action", menu.view->connect_action},
-                                           {"exit_action", menu.view->exit_action},
-                                           {"theme_action", menu.view->theme_action},
-                                           {"update_action", menu.view->update_action}};
+    const QMap<QString, QAction *> actions{
+        {"search_action", menu.view->search_action}, {"connect_action", menu.view->connect_action},
+        {"exit_action", menu.view->exit_action},     {"theme_action", menu.view->theme_action},
+        {"update_action", menu.view->update_action}, {"recordings_action", menu.view->recordings_action}};
     QList<QSignalSpy *> spies;
     for (const char *name : {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()),
-                             SIGNAL(theme_signal()), SIGNAL(update_signal())})
+                             SIGNAL(theme_signal()), SIGNAL(update_signal()), SIGNAL(recordings_signal())})
         spies << new QSignalSpy(&menu.presenter, name);
     actions[action]->trigger();
     for (QSignalSpy *spy : spies) {
@@ -294,6 +294,7 @@ void TestMenuBarPresenter::keyboardReachesActions_data() {
     QTest::newRow("load program") << "load_program_action" << Qt::Key_P << Keys{Qt::Key_L};
     QTest::newRow("save program") << "save_program_action" << Qt::Key_P << Keys{Qt::Key_S};
     QTest::newRow("play program") << "play_program_action" << Qt::Key_P << Keys{Qt::Key_P};
+    QTest::newRow("recordings") << "recordings_action" << Qt::Key_F << Keys{Qt::Key_R};
     QTest::newRow("theme") << "theme_action" << Qt::Key_V << Keys{Qt::Key_T};
     QTest::newRow("fan") << "fan_checkbox" << Qt::Key_V << Keys{Qt::Key_F};
     QTest::newRow("graph") << "graph_checkbox" << Qt::Key_V << Keys{Qt::Key_G};
@@ -329,6 +330,7 @@ void TestMenuBarPresenter::keyboardReachesActions() {
                                             {"load_program_action", menu.view->load_program_action},
                                             {"save_program_action", menu.view->save_program_action},
                                             {"play_program_action", menu.view->play_program_action},
+                                            {"recordings_action", menu.view->recordings_action},
                                             {"theme_action", menu.view->theme_action},
                                             {"fan_checkbox", menu.view->fan_checkbox},
                                             {"graph_checkbox", menu.view->graph_checkbox},
@@ -357,7 +359,7 @@ void TestMenuBarPresenter::keyboardReachesActions() {
          {SIGNAL(search_signal()), SIGNAL(connect_signal()), SIGNAL(exit_signal()), SIGNAL(theme_signal()),
           SIGNAL(update_signal()), SIGNAL(fan_signal(bool)), SIGNAL(graph_signal(bool)),
           SIGNAL(save_data_signal()), SIGNAL(export_image_signal()), SIGNAL(load_program_signal()),
-          SIGNAL(save_program_signal()), SIGNAL(play_program_signal())}) {
+          SIGNAL(save_program_signal()), SIGNAL(play_program_signal()), SIGNAL(recordings_signal())}) {
         const QByteArray name = QByteArray(signature + 1).split('(').first();
         presenterSignals[name] = std::make_unique<QSignalSpy>(&menu.presenter, signature);
     }
@@ -389,7 +391,8 @@ void TestMenuBarPresenter::keyboardReachesActions() {
                                             {"export_image_action", "export_image_signal"},
                                             {"load_program_action", "load_program_signal"},
                                             {"save_program_action", "save_program_signal"},
-                                            {"play_program_action", "play_program_signal"}};
+                                            {"play_program_action", "play_program_signal"},
+                                            {"recordings_action", "recordings_signal"}};
     for (const auto &[name, spy] : presenterSignals)
         QVERIFY2(spy->count() == (name == emitted.value(action) ? 1 : 0), name.constData());
     if (emitted.contains(action)) {

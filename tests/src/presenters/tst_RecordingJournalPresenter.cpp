@@ -1,10 +1,12 @@
 #include "presenters/RecordingJournalPresenter.h"
 
+#include "DialogAnswers.h"
 #include "Foundation/ErrorKinds.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
+#include "views/RecordingsDialog.h"
 #include "views/TemperaturePlotView.h"
 
 #include <QAbstractButton>
@@ -12,8 +14,10 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -32,8 +36,11 @@ QStringList journalsIn(const QString &dir) {
     return QDir(dir).entryList({QStringLiteral("*.qvjournal")}, QDir::Files, QDir::Name);
 }
 
-// A journal a crashed run left behind.
-QString leftBehind(const QString &dir, double start, const std::vector<int> &statuses, bool clean = false) {
+enum class Ending { Crashed, Closed, Saved };
+
+// A journal an earlier run left behind.
+QString leftBehind(const QString &dir, double start, const std::vector<int> &statuses,
+                   Ending ending = Ending::Crashed) {
     RecordingJournalFile::Header header;
     header.start_time = start;
     header.product_id = QStringLiteral("HX-PS-100");
@@ -41,7 +48,9 @@ QString leftBehind(const QString &dir, double start, const std::vector<int> &sta
     RecordingJournal journal(path, header);
     for (std::size_t i = 0; i < statuses.size(); ++i)
         journal.append(double(i), 20.0 + double(i), statuses[i]);
-    journal.close(clean);
+    if (ending == Ending::Saved)
+        journal.markSaved();
+    journal.close(ending != Ending::Crashed);
     return path;
 }
 
@@ -83,16 +92,20 @@ class TestRecordingJournalPresenter : public QObject {
     void journalsThePlotUntilSavedOrCleared_data() {
         QTest::addColumn<QString>("ending");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("closed unsaved") << "none" << true;
-        QTest::newRow("closed after saving part of it") << "save 2" << true;
-        QTest::newRow("closed after saving all of it") << "save 3" << false;
-        QTest::newRow("cleared") << "clear" << false;
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("closed unsaved") << "none" << true << false;
+        QTest::newRow("closed after saving part of it") << "save 2" << true << false;
+        QTest::newRow("closed after saving all of it") << "save 3" << true << true;
+        QTest::newRow("cleared") << "clear" << false << false;
+        QTest::newRow("discarded at the close") << "discard" << false << false;
     }
     void journalsThePlotUntilSavedOrCleared() {
         QFETCH(QString, ending);
         QFETCH(bool, kept);
+        QFETCH(bool, saved);
         TemperaturePlotView *plot = m_control->plot_view;
-        auto journals = std::make_unique<RecordingJournalPresenter>(m_control.get(), nullptr, m_dir->path());
+        auto journals =
+            std::make_unique<RecordingJournalPresenter>(m_control.get(), &m_pool, nullptr, m_dir->path());
         journals->setDevice(
             HalvexDeviceDetails(QStringLiteral("/dev/ttyACM0"), QStringLiteral("HX-PS-100"), 21034));
         plot->updateCurveColour(2);
@@ -105,17 +118,35 @@ class TestRecordingJournalPresenter : public QObject {
         QTRY_COMPARE(journalsIn(m_dir->path()), QStringList{RecordingJournalFile::fileNameFor(START)});
         const QString path = journals->journal()->path();
 
+        QCOMPARE(journals->unsavedReadings(), 3);
+        // On the disk, so the writer has the file open.
+        const auto onDisk = [&path] {
+            try {
+                return RecordingJournalFile::read(path, false, RecordingJournalFile::Lock::None).count;
+            } catch (const Error &) {
+                return std::size_t(0);
+            }
+        };
+        QTRY_COMPARE(onDisk(), 3u);
         if (ending.startsWith(QLatin1String("save")))
             emit m_control->data_saved_signal(ending.section(' ', 1).toLongLong());
         else if (ending == QLatin1String("clear"))
             plot->clearPlot();
+        else if (ending == QLatin1String("discard"))
+            journals->discardRecording();
+        QCOMPARE(journals->unsavedReadings(), saved || !kept ? 0 : 3);
+        // Gone at once, not after the writer's last sync.
+        if (!kept)
+            QVERIFY(!QFile::exists(path));
         journals.reset();
+        m_pool.waitForDone();
 
         QCOMPARE(QFile::exists(path), kept);
         if (!kept)
             return;
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
         QVERIFY(contents.closed_cleanly);
+        QCOMPARE(contents.saved, saved);
         QCOMPARE(contents.header.start_time, START);
         QCOMPARE(contents.header.product_id, QStringLiteral("HX-PS-100"));
         QCOMPARE(contents.header.serial_no, 21034);
@@ -127,11 +158,12 @@ class TestRecordingJournalPresenter : public QObject {
     // A clear, and the start the presenter sets for a program, begin a new journal with the next reading.
     void aClearBeginsANewJournal() {
         TemperaturePlotView *plot = m_control->plot_view;
-        RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
         plot->updateTemperature(20.0);
         const QString first = journals.journal()->path();
         plot->clearPlot();
         QVERIFY(!journals.journal());
+        QTRY_VERIFY(!QFile::exists(first));
         m_now += 60.0;
         plot->recording_start_time = m_now - 5.0;
         plot->updateTemperature(30.0);
@@ -139,7 +171,6 @@ class TestRecordingJournalPresenter : public QObject {
         const QString second = journals.journal()->path();
         QCOMPARE(QFileInfo(second).fileName(), RecordingJournalFile::fileNameFor(m_now - 5.0));
         journals.journal()->close(true);
-        QVERIFY(!QFile::exists(first));
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(second);
         QCOMPARE(plain(contents.elapsed), std::vector<double>{5.0});
     }
@@ -153,10 +184,10 @@ class TestRecordingJournalPresenter : public QObject {
     void asksOnceAboutAnUnsavedRecording() {
         QFETCH(QString, answer);
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {0, 2, 2, 1});
-        const QString clean = leftBehind(m_dir->path(), START - 7200, {1, 1}, true);
+        const QString saved = leftBehind(m_dir->path(), START - 7200, {1, 1}, Ending::Saved);
         const QString empty = leftBehind(m_dir->path(), START - 1800, {});
         {
-            RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
             QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
             QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
             journals.startScan();
@@ -169,7 +200,7 @@ class TestRecordingJournalPresenter : public QObject {
             QCOMPARE(box->text(),
                      QStringLiteral("A recording from %1 (4 readings) was not saved. Recover it?").arg(when));
             QVERIFY(!QFile::exists(empty));  // nothing in it to offer
-            QVERIFY(QFile::exists(clean));   // closed cleanly: not offered, left to the age limit
+            QVERIFY(QFile::exists(saved));   // saved: not offered, left to the limits
 
             // Unanswered, the question simply goes with the program.
             if (!answer.isEmpty()) {
@@ -204,13 +235,16 @@ class TestRecordingJournalPresenter : public QObject {
             QCOMPARE(contents.count, 5u);
             QVERIFY(contents.closed_cleanly);
         }
-        // The next start asks nothing.
-        RecordingJournalPresenter again(m_control.get(), nullptr, m_dir->path());
+        // The next start asks nothing, unless the recovered recording went on unsaved.
+        RecordingJournalPresenter again(m_control.get(), &m_pool, nullptr, m_dir->path());
         QSignalSpy scanned(&again, &RecordingJournalPresenter::scan_finished);
         again.startScan();
         QVERIFY(scanned.wait(5000));
-        QVERIFY(!again.question());
-        QVERIFY(QFile::exists(clean));
+        if (answer == QLatin1String("Recover"))
+            QVERIFY(again.question()->text().contains(QStringLiteral("(5 readings)")));
+        else
+            QVERIFY(!again.question());
+        QVERIFY(QFile::exists(saved));
     }
 
     // Readings of a recording that a recovery displaces are offered at the next start.
@@ -218,13 +252,13 @@ class TestRecordingJournalPresenter : public QObject {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
         QString displaced;
         {
-            RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
             m_control->plot_view->updateTemperature(20.0);
             displaced = journals.journal()->path();
             journals.recover(crashed);
             QCOMPARE(m_control->plot_view->pointCount(), 2u);
         }
-        RecordingJournalPresenter next(m_control.get(), nullptr, m_dir->path());
+        RecordingJournalPresenter next(m_control.get(), &m_pool, nullptr, m_dir->path());
         QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
         next.startScan();
         QVERIFY(scanned.wait(5000));
@@ -233,7 +267,7 @@ class TestRecordingJournalPresenter : public QObject {
     }
 
     void aFullDiskSwitchesTheJournalOffOnce() {
-        RecordingJournalPresenter journals(m_control.get(), nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
         journals.journal_options.drain_interval = 10ms;
         journals.journal_options.sink_factory = [](const QString &,
                                                    qint64) -> std::unique_ptr<RecordingJournal::Sink> {
@@ -261,50 +295,101 @@ class TestRecordingJournalPresenter : public QObject {
         QVERIFY(status.at(1).at(0).toString().isEmpty());
     }
 
-    void cleansUpByAgeAndSize_data() {
-        QTest::addColumn<qint64>("maxAgeDays");
-        QTest::addColumn<qint64>("maxBytes");
-        QTest::addColumn<bool>("lockOldest");
-        QTest::addColumn<QStringList>("removed");
-        // Four journals of 100 bytes, last written 20, 10 and 2 days and one hour ago.
-        QTest::newRow("within both limits") << qint64(30) << qint64(400) << false << QStringList{};
-        QTest::newRow("too old") << qint64(14) << qint64(400) << false << QStringList{"d20"};
-        QTest::newRow("too large, oldest first")
-            << qint64(30) << qint64(250) << false << QStringList{"d20", "d10"};
-        QTest::newRow("both") << qint64(5) << qint64(150) << false << QStringList{"d20", "d10", "d2"};
-        QTest::newRow("one in use stays") << qint64(14) << qint64(250) << true << QStringList{"d10", "d2"};
+    // A recording that ended with the program, unsaved, is offered at the next start.
+    void anUnsavedRecordingClosedNormallyIsOfferedNextTime() {
+        const QString closed = leftBehind(m_dir->path(), START - 600, {1, 1, 1}, Ending::Closed);
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
+        journals.startScan();
+        QVERIFY(scanned.wait(5000));
+        QVERIFY(journals.question());
+        QVERIFY(journals.question()->text().contains(QStringLiteral("(3 readings)")));
+        QVERIFY(RecordingJournalFile::read(closed, false).asked);
     }
-    void cleansUpByAgeAndSize() {
-        QFETCH(qint64, maxAgeDays);
-        QFETCH(qint64, maxBytes);
-        QFETCH(bool, lockOldest);
-        QFETCH(QStringList, removed);
-        const QDateTime now = QDateTime::currentDateTime();
-        QStringList paths;
-        for (const auto &[name, age] :
-             {std::pair{"d20", 20 * 86400}, {"d10", 10 * 86400}, {"d2", 2 * 86400}, {"h1", 3600}}) {
-            const QString path = m_dir->filePath(QString::fromLatin1(name) + QStringLiteral(".qvjournal"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(100, 'x'));
-            QVERIFY(file.flush());  // or closing would stamp it with the time of the write
-            QVERIFY(file.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
-            paths << path;
+
+    // Unsaved journals over the size limit stay, and the status bar says where to deal with them.
+    void overTheLimitPointsToTheRecordings() {
+        const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.store()->max_total_bytes = 10;
+        QSignalSpy messages(&journals, &RecordingJournalPresenter::message_signal);
+        QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Unsaved recording journals take")));
+        journals.startScan();
+        QVERIFY(scanned.wait(5000));
+        QVERIFY(QFile::exists(crashed));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.at(0).at(0).toString().contains(QStringLiteral("File > Recordings")));
+        QVERIFY(journals.question());
+    }
+
+    // Recovering a recording that went on after a crash keeps the time between empty on the plot.
+    void aRecoveredRecordingKeepsItsGap() {
+        const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
+        {
+            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            journals.recover(crashed);
+            m_now = START;
+            m_control->plot_view->updateTemperature(30.0);
+            QCOMPARE(m_control->plot_view->pointCount(), 3u);
+            QCOMPARE(m_control->plot_view->segments().size(), 2u);
+            QCOMPARE(m_control->plot_view->segments()[1].curve->pointCount(), 1u);  // not joined
         }
-        int lock = -1;
-        if (lockOldest) {
-            lock = ::open(QFile::encodeName(paths[0]).constData(), O_RDONLY);
-            QVERIFY(::flock(lock, LOCK_EX) == 0);
-        }
-        const QStringList gone = RecordingJournalPresenter::cleanUp(paths, now, maxAgeDays * 86400, maxBytes);
-        if (lock >= 0)
-            ::close(lock);
-        QStringList goneNames;
-        for (const QString &path : gone)
-            goneNames << QFileInfo(path).completeBaseName();
-        QCOMPARE(goneNames, removed);
-        for (const QString &path : paths)
-            QCOMPARE(QFile::exists(path), !removed.contains(QFileInfo(path).completeBaseName()));
+        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(crashed);
+        QCOMPARE(contents.count, 3u);
+        QCOMPARE(contents.gaps, std::vector<std::size_t>{2});
+        m_control->plot_view->loadRecording(contents.header.start_time, contents.elapsed,
+                                            contents.temperature, contents.status, contents.gaps);
+        QCOMPARE(m_control->plot_view->segments().size(), 2u);
+        QCOMPARE(m_control->plot_view->segments()[1].curve->pointCount(), 1u);
+    }
+
+    // File > Recordings lists the kept journals newest first, saves one as a data file straight
+    // from its journal, deletes one after asking, and opens one into the plot.
+    void recordingsDialogOpensSavesAndDeletes() {
+        const QString older = leftBehind(m_dir->path(), START - 7200, {1, 1, 1}, Ending::Saved);
+        const QString newer = leftBehind(m_dir->path(), START - 3600, {0, 2}, Ending::Closed);
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.showRecordings(nullptr);
+        RecordingsDialog *dialog = journals.recordingsDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->table->rowCount(), 2);
+        QCOMPARE(dialog->table->item(0, 2)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog->table->item(0, 3)->text(), QStringLiteral("0:00:01"));
+        QCOMPARE(dialog->table->item(0, 4)->text(), QStringLiteral("No"));
+        QCOMPARE(dialog->table->item(1, 4)->text(), QStringLiteral("Yes"));
+        QCOMPARE(dialog->table->item(1, 1)->text(), QStringLiteral("HX-PS-100"));
+        QCOMPARE(dialog->selectedPath(), newer);
+
+        DialogAnswers answers;
+        const QString csv = m_dir->filePath(QStringLiteral("newer.csv"));
+        answers.answers = {csv};
+        QSignalSpy exported(journals.store(), &RecordingJournalStore::exportFinished);
+        dialog->export_button->click();
+        QVERIFY(exported.wait(5000));
+        QCOMPARE(exported.at(0).at(1).toString(), QString());
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].startsWith("0.0,20.0"));
+        QVERIFY(lines[2].startsWith("1.0,21.0"));
+        QVERIFY(!m_control->plot_view->hasData());  // not through the plot
+
+        // No keeps it, Yes deletes it.
+        dialog->table->selectRow(1);
+        answers.answers = {QStringLiteral("no"), QStringLiteral("yes")};
+        dialog->delete_button->click();
+        QVERIFY(QFile::exists(older));
+        dialog->delete_button->click();
+        QVERIFY(!QFile::exists(older));
+        QCOMPARE(dialog->table->rowCount(), 1);
+
+        dialog->open_button->click();
+        QCOMPARE(m_control->plot_view->pointCount(), 2u);
+        QCOMPARE(journals.journal()->path(), newer);
+        QTRY_VERIFY(!journals.recordingsDialog());
     }
 
   private:

@@ -1,0 +1,86 @@
+#include "views/RecordingsDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString durationText(double seconds) {
+    const qint64 whole = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) : 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+RecordingsDialog::RecordingsDialog(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(tr("Recordings"));
+    table = new QTableWidget(0, 5, this);
+    table->setHorizontalHeaderLabels({tr("Start"), tr("Stage"), tr("Readings"), tr("Duration"), tr("Saved")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    open_button = new QPushButton(tr("&Open"), this);
+    export_button = new QPushButton(tr("Save &as CSV/TSV..."), this);
+    delete_button = new QPushButton(tr("&Delete..."), this);
+    close_button = new QPushButton(tr("Close"), this);
+    auto *buttons = new QHBoxLayout();
+    buttons->addWidget(open_button);
+    buttons->addWidget(export_button);
+    buttons->addWidget(delete_button);
+    buttons->addStretch();
+    buttons->addWidget(close_button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(table);
+    layout->addLayout(buttons);
+    resize(640, 360);
+    connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
+    connect(table, &QTableWidget::itemSelectionChanged, this, &RecordingsDialog::_updateButtons);
+    _updateButtons();
+}
+
+void RecordingsDialog::setRows(const std::vector<Row> &rows) {
+    m_rows = rows;
+    table->clearContents();
+    table->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const Row &row = rows[std::size_t(i)];
+        const QStringList cells{row.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.stage,
+                                QString::number(row.readings), durationText(row.duration),
+                                row.saved ? tr("Yes") : tr("No")};
+        for (int column = 0; column < cells.size(); ++column)
+            table->setItem(i, column, new QTableWidgetItem(cells[column]));
+    }
+    if (!rows.empty())
+        table->selectRow(0);
+    _updateButtons();
+}
+
+const RecordingsDialog::Row *RecordingsDialog::selectedRow() const {
+    const QList<QTableWidgetItem *> items = table->selectedItems();
+    if (items.isEmpty())
+        return nullptr;
+    const int row = items.first()->row();
+    return row >= 0 && row < int(m_rows.size()) ? &m_rows[std::size_t(row)] : nullptr;
+}
+
+QString RecordingsDialog::selectedPath() const {
+    const Row *row = selectedRow();
+    return row ? row->path : QString();
+}
+
+void RecordingsDialog::_updateButtons() {
+    const bool selected = selectedRow() != nullptr;
+    open_button->setEnabled(selected);
+    export_button->setEnabled(selected);
+    delete_button->setEnabled(selected);
+}

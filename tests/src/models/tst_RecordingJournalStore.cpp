@@ -1,0 +1,261 @@
+#include "models/RecordingJournalStore.h"
+
+#include "Foundation/ErrorKinds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+
+using File = RecordingJournalFile;
+using Store = RecordingJournalStore;
+
+namespace {
+
+constexpr double START = 1765803622.125;
+
+File::Header stageHeader(double start = START) {
+    File::Header header;
+    header.start_time = start;
+    header.product_id = QStringLiteral("HX-PS-100");
+    header.serial_no = 21034;
+    return header;
+}
+
+std::vector<File::Reading> readings(int count) {
+    std::vector<File::Reading> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({i * 0.5, 20.0 + i, 1});
+    return out;
+}
+
+// A journal of blocks of `sizes` readings, with `marks` after them.
+QByteArray journalBytes(const std::vector<int> &sizes, const std::vector<std::uint32_t> &marks = {},
+                        const File::Header &header = stageHeader()) {
+    QByteArray bytes = File::encodeHeader(header);
+    const auto data = readings(64);
+    std::uint32_t sequence = 0;
+    int at = 0;
+    for (const int size : sizes) {
+        File::appendReadingsBlock(bytes, sequence++, data.data() + at, std::size_t(size));
+        at += size;
+    }
+    for (const std::uint32_t mark : marks)
+        File::appendMark(bytes, mark, sequence++);
+    return bytes;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+qint64 headerSize() {
+    return File::encodeHeader(stageHeader()).size();
+}
+
+}  // namespace
+
+class TestRecordingJournalStore : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false")); }
+
+    // What the start-up scan makes of a damaged journal: what it offers, where the file ends up
+    // and what it says. It never deletes readings it could not read.
+    void scansDamagedJournals_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("offered");  // readings offered; -1: not offered
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("setAside");  // a copy in journal/damaged/
+        QTest::addColumn<QString>("warning");
+
+        const QByteArray intact = journalBytes({3, 3});
+        QTest::newRow("intact, crashed") << intact << 6 << true << false << QString();
+
+        QByteArray product = intact;
+        product[36] = char(product[36] ^ 1);
+        QTest::newRow("flipped header byte")
+            << product << 6 << true << true
+            << QStringLiteral("damaged header; recovering it from its blocks");
+
+        QTest::newRow("implausible start time, readable blocks")
+            << journalBytes({3, 3}, {}, stageHeader(-2.2e122)) << 6 << true << true
+            << QStringLiteral("damaged header");
+
+        QByteArray onlyHeader = File::encodeHeader(stageHeader());
+        onlyHeader[20] = char(onlyHeader[20] ^ 4);
+        QTest::newRow("damaged header, nothing after it")
+            << onlyHeader << -1 << false << true << QStringLiteral("No readings could be read");
+
+        QByteArray later = intact;
+        later[8] = 2;
+        const qint64 size = headerSize();
+        const std::uint32_t crc = File::checksum(later.constData(), std::size_t(size - 4));
+        std::memcpy(later.data() + size - 4, &crc, 4);
+        QTest::newRow("another version") << later << -1 << true << false << QStringLiteral("version 2");
+
+        QByteArray first = intact;
+        first[size + 16 + 3] = char(first[size + 16 + 3] ^ 0x20);
+        QTest::newRow("flipped byte in block 0") << first << 3 << true << false << QString();
+
+        QByteArray middle = journalBytes({2, 2, 2});
+        middle[size + 56 + 16 + 5] = char(middle[size + 56 + 16 + 5] ^ 0x20);
+        QTest::newRow("flipped byte in a middle block") << middle << 4 << true << false << QString();
+
+        QTest::newRow("zero-filled tail")
+            << intact + QByteArray(300, '\0') << 6 << true << false << QString();
+        QTest::newRow("garbage tail") << intact + QByteArray(300, '\x77') << 6 << true << false << QString();
+        QTest::newRow("saved") << journalBytes({3}, {File::SAVED_MARK, File::CLOSED_MARK}) << -1 << true
+                               << false << QString();
+        QTest::newRow("offered before")
+            << journalBytes({3}, {File::ASKED_MARK}) << -1 << true << false << QString();
+        QTest::newRow("closed, unsaved")
+            << journalBytes({3}, {File::CLOSED_MARK}) << 3 << true << false << QString();
+    }
+    void scansDamagedJournals() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, offered);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, setAside);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        const QString name = File::fileNameFor(START);
+        const QString path = dir.filePath(name);
+        writeBytes(path, bytes);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        const Store::ScanResult result =
+            Store::scan(dir.path(), {path}, Store::MAX_AGE_SECONDS, Store::MAX_TOTAL_BYTES);
+        QCOMPARE(result.removed, 0);
+        if (offered < 0) {
+            QVERIFY(result.candidates.empty());
+        } else {
+            QCOMPARE(result.candidates.size(), 1u);
+            QCOMPARE(result.candidates[0].readings, offered);
+            QCOMPARE(result.candidates[0].path, path);
+            // A rebuilt header takes the start from the file's name.
+            QCOMPARE(qint64(result.candidates[0].start_time * 1000), qint64(START * 1000));
+            QCOMPARE(qint64(File::read(path).count), qint64(offered));
+        }
+        QCOMPARE(QFile::exists(path), inPlace);
+        const QString aside = dir.filePath(QStringLiteral("damaged/") + name);
+        QCOMPARE(QFile::exists(aside), setAside);
+        if (setAside) {
+            QFile original(aside);
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QCOMPARE(original.readAll(), bytes);
+        }
+    }
+
+    void limitsNeverRemoveUnsavedJournals_data() {
+        QTest::addColumn<qint64>("maxAgeDays");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<qint64>("left");
+        // 100 bytes each, last written 20, 10 and 2 days and one hour ago: offered, unsaved, saved, unsaved.
+        QTest::newRow("within both limits") << qint64(30) << qint64(400) << QStringList{} << qint64(400);
+        QTest::newRow("too old") << qint64(14) << qint64(400) << QStringList{"d20"} << qint64(300);
+        QTest::newRow("too old, the unsaved one stays")
+            << qint64(1) << qint64(400) << QStringList{"d20", "d2"} << qint64(200);
+        QTest::newRow("too large, oldest saved or offered first")
+            << qint64(30) << qint64(250) << QStringList{"d20", "d2"} << qint64(200);
+        QTest::newRow("over the limit with only unsaved ones left")
+            << qint64(30) << qint64(100) << QStringList{"d20", "d2"} << qint64(200);
+    }
+    void limitsNeverRemoveUnsavedJournals() {
+        QFETCH(qint64, maxAgeDays);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QStringList, removed);
+        QFETCH(qint64, left);
+        const QDateTime now = QDateTime::currentDateTime();
+        std::vector<Store::Entry> entries{
+            {QStringLiteral("h1"), now.addSecs(-3600), 100, true},
+            {QStringLiteral("d2"), now.addSecs(-2 * 86400), 100, false},
+            {QStringLiteral("d20"), now.addSecs(-20 * 86400), 100, false},
+            {QStringLiteral("d10"), now.addSecs(-10 * 86400), 100, true},
+        };
+        qint64 leftBytes = 0;
+        QCOMPARE(Store::overLimits(entries, now, maxAgeDays * 86400, maxBytes, &leftBytes), removed);
+        QCOMPARE(leftBytes, left);
+    }
+
+    // On the disk: a journal another copy writes neither counts nor is offered; unsaved journals
+    // over the limit stay and are reported; saved ones make room.
+    void scanAppliesTheLimits() {
+        QTemporaryDir dir;
+        const QString inUse = dir.filePath(QStringLiteral("journal-2026-12-14T10-00-00.000.qvjournal"));
+        const QString saved = dir.filePath(QStringLiteral("journal-2026-12-14T11-00-00.000.qvjournal"));
+        const QString unsaved = dir.filePath(QStringLiteral("journal-2026-12-14T12-00-00.000.qvjournal"));
+        writeBytes(inUse, journalBytes({60}));
+        writeBytes(saved, journalBytes({3}, {File::SAVED_MARK, File::CLOSED_MARK}));
+        writeBytes(unsaved, journalBytes({3}));
+        const qint64 limit = QFileInfo(saved).size() + QFileInfo(unsaved).size();
+        const int lock = ::open(QFile::encodeName(inUse).constData(), O_RDONLY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+        Store::ScanResult result =
+            Store::scan(dir.path(), {inUse, saved, unsaved}, Store::MAX_AGE_SECONDS, limit);
+        QCOMPARE(result.removed, 0);
+        QCOMPARE(result.over_limit_bytes, 0);
+        QCOMPARE(result.candidates.size(), 1u);
+        QCOMPARE(result.candidates[0].path, unsaved);
+
+        result = Store::scan(dir.path(), {inUse, saved, unsaved}, Store::MAX_AGE_SECONDS, limit - 1);
+        QCOMPARE(result.removed, 1);
+        QVERIFY(!QFile::exists(saved));
+        QVERIFY(QFile::exists(unsaved));
+        QVERIFY(QFile::exists(inUse));
+        QCOMPARE(result.over_limit_bytes, 0);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Unsaved recording journals take")));
+        result = Store::scan(dir.path(), {inUse, unsaved}, Store::MAX_AGE_SECONDS, 10);
+        QVERIFY(QFile::exists(unsaved));
+        QVERIFY(QFile::exists(inUse));
+        QCOMPARE(result.over_limit_bytes, QFileInfo(unsaved).size());
+        ::close(lock);
+    }
+
+    // On the pool, newest first; the store waits for its scan when it goes.
+    void scansOnThePool() {
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(File::fileNameFor(START)), journalBytes({2}));
+        writeBytes(dir.filePath(File::fileNameFor(START + 60)),
+                   journalBytes({3}, {}, stageHeader(START + 60)));
+        QThreadPool pool;
+        Store store(dir.path(), &pool);
+        QSignalSpy finished(&store, &Store::scanFinished);
+        store.startScan();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(store.scanResult().candidates.size(), 2u);
+        QCOMPARE(store.scanResult().candidates[0].readings, 3);
+        QCOMPARE(store.scanResult().candidates[1].readings, 2);
+        const std::vector<Store::Summary> listed = store.summaries();
+        QCOMPARE(listed.size(), 2u);
+        QCOMPARE(listed[0].readings, 3);
+        QCOMPARE(listed[0].duration, 1.0);
+        QVERIFY(!listed[0].saved);
+        // Going away while its scan runs waits for the scan.
+        auto other = std::make_unique<Store>(dir.path(), &pool);
+        other->startScan();
+        other.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingJournalStore)
+#include "tst_RecordingJournalStore.moc"
