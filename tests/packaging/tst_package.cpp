@@ -243,7 +243,9 @@ void TestPackage::installedProgramFindsItsFiles() {
 void TestPackage::lintianFindsNoErrors() {
     if (tool("lintian").isEmpty())
         QSKIP("lintian is not installed");
-    const Result lintian = run(tool("lintian"), {QStringLiteral("--no-cfg"), m_deb}, 300000);
+    // Info tags too: the hardening tags are only info.
+    const Result lintian =
+        run(tool("lintian"), {QStringLiteral("--no-cfg"), QStringLiteral("--display-info"), m_deb}, 300000);
     const QStringList errors = lintian.output.split('\n').filter(QRegularExpression(QStringLiteral("^E: ")));
     QVERIFY2(errors.isEmpty(), qPrintable(lintian.output));
     // A missing hardening flag is only an info tag, but one that must not come back.
