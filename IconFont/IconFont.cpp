@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace IconFont {
 
@@ -38,31 +40,39 @@ struct Glyph {
     char32_t codePoint = 0;
 };
 
-// Name (as the caller writes it, with prefix and weight suffix) to glyph, built once.
-const QHash<QString, Glyph> &glyphIndex() {
-    static const QHash<QString, Glyph> index = [] {
-        QHash<QString, Glyph> result;
-        for (const FontFace &face : kFaces) {
-            for (std::size_t i = 0; i < face.count; ++i) {
-                const QString name = QLatin1String(face.setPrefix) + QLatin1String(face.table[i].name) +
-                                     QLatin1String(face.weightSuffix);
-                result.insert(name, Glyph{&face, face.table[i].codePoint});
-            }
-        }
-        return result;
-    }();
-    return index;
+// The face and code point of a name as the caller writes it, with prefix and weight suffix. The
+// tables are sorted by name when they are generated, so this is a binary search and nothing is
+// built at start-up.
+std::optional<Glyph> lookUp(const QString &name) {
+    for (const FontFace &face : kFaces) {
+        const QLatin1String prefix(face.setPrefix);
+        const QLatin1String suffix(face.weightSuffix);
+        if (!name.startsWith(prefix) || !name.endsWith(suffix) ||
+            name.size() <= prefix.size() + suffix.size())
+            continue;
+        // Glyph names are ASCII; anything else cannot match.
+        const QByteArray key =
+            name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toLatin1();
+        const GlyphEntry *end = face.table + face.count;
+        const GlyphEntry *found =
+            std::lower_bound(face.table, end, key, [](const GlyphEntry &entry, const QByteArray &wanted) {
+                return qstrcmp(entry.name, wanted) < 0;
+            });
+        if (found != end && qstrcmp(found->name, key) == 0)
+            return Glyph{&face, found->codePoint};
+    }
+    return std::nullopt;
 }
 
 Glyph findGlyph(const QString &name) {
-    const auto found = glyphIndex().constFind(name);
-    if (found == glyphIndex().constEnd()) {
+    const std::optional<Glyph> glyph = lookUp(name);
+    if (!glyph) {
         throw UnknownGlyphError(
             QStringLiteral("Unknown icon glyph \"%1\" (names are \"mdi6.<name>\", \"ph.<name>\", "
                            "\"ph.<name>-bold\" or \"ph.<name>-fill\")")
                 .arg(name));
     }
-    return found.value();
+    return *glyph;
 }
 
 // The font family of a face, registering its font with the application on first use.
@@ -114,14 +124,13 @@ QPixmap pixmap(const QString &name, const QSize &size, const QColor &colour, qre
 }
 
 void load() {
-    glyphIndex();
     for (const FontFace &face : kFaces) {
         familyOf(face);
     }
 }
 
 bool hasGlyph(const QString &name) {
-    return glyphIndex().contains(name);
+    return lookUp(name).has_value();
 }
 
 QStringList glyphNames() {

@@ -14,8 +14,10 @@
 #include "presenters/RecordingJournalPresenter.h"
 #include "software_metadata.h"
 #include "util/Defaults.h"
+#include "util/LogHandler.h"
 #include "util/LoggingFunctions.h"
 #include "util/UrlHandler.h"
+#include "util/WindowIcon.h"
 #include "util/Worker.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
@@ -104,7 +106,7 @@ void MainWindow::initUI() {
             software_metadata::version().toString();
     setWindowTitle(title);
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    setWindowIcon(window_icon());
     setCentralWidget(main_view);
     setMenuBar(menu_bar_view);
     addToolBar(connection_tool_bar_view);
@@ -219,6 +221,9 @@ void MainWindow::_readConfig() {
     settings.endGroup();
 
     const auto [updateOnStartup, fanView, graphView] = menu_bar_presenter->readConfig();
+    // The stored option turns debug logging on silently at every start, and the log then grows fast.
+    if (LogHandler::isDebugEnabled())
+        status_bar_view->showMessage(tr("Debug logging is on."));
     if (fanView)
         main_view->toggleFanView(true);
     if (graphView)

@@ -19,10 +19,26 @@ if(count EQUAL 0)
   message(FATAL_ERROR "GenerateGlyphMap: no glyphs found in ${CSS}")
 endif()
 
-set(body "")
+# Sorted by name, byte by byte, so that a lookup is a binary search over the table as it stands
+# and no index has to be built at start-up. A tab ends each name: it sorts before every
+# character a name may hold, as the terminating NUL does for strcmp.
+set(entries "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "${rule_regex}" _ "${rule}")
-  string(APPEND body "    {\"${CMAKE_MATCH_1}\", 0x${CMAKE_MATCH_2}},\n")
+  list(APPEND entries "${CMAKE_MATCH_1}\t${CMAKE_MATCH_2}")
+endforeach()
+list(SORT entries COMPARE STRING CASE SENSITIVE ORDER ASCENDING)
+set(body "")
+set(previous "")
+foreach(entry IN LISTS entries)
+  string(REPLACE "\t" ";" entry "${entry}")
+  list(GET entry 0 name)
+  list(GET entry 1 code)
+  if(name STREQUAL previous)
+    message(FATAL_ERROR "GenerateGlyphMap: ${CSS} names the glyph ${name} twice")
+  endif()
+  set(previous "${name}")
+  string(APPEND body "    {\"${name}\", 0x${code}},\n")
 endforeach()
 
 set(text "// Generated at build time from ${CSS}; do not edit.\n")

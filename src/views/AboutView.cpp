@@ -1,5 +1,8 @@
 #include "views/AboutView.h"
 
+#include "software_metadata.h"
+#include "util/WindowIcon.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGridLayout>
@@ -8,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -18,7 +22,7 @@ const QString WHITE_LOGO = QStringLiteral(":/halvex-logo-white-svg");
 
 AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent) {
     setWindowTitle(tr("About"));
-    setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    setWindowIcon(window_icon());
 
     // A light palette draws dark text on a light window: the blue logo reads on it.
     const QPalette palette = QApplication::palette();
@@ -36,13 +40,17 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent) {
     title_text->setFont(titleFont);
     title_text->setStyleSheet(QStringLiteral("font-size: 18pt;"));
 
+    version_text = new QLabel(tr("Version %1").arg(software_metadata::version().toString()), this);
+    version_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     about_text = new QLabel(tr("Application for controlling the Halvex Peltier Stage."), this);
     about_text->setWordWrap(true);
 
-    attribution_text = new QLabel(tr("Built with Qt 6 and: Qt Serial Port, Boost.Stacktrace, nlohmann/json, "
-                                     "Open Sans Font, Phosphor Icons, Material Design Icons.\n"
-                                     "For full copyright information, see the software license."),
-                                  this);
+    attribution_text =
+        new QLabel(tr("Built with Qt 6 and: Qt Serial Port, Boost.Stacktrace, nlohmann/json, zlib, "
+                      "Open Sans Font, Phosphor Icons, Material Design Icons.\n"
+                      "For full copyright information, see the software license."),
+                   this);
     attribution_text->setWordWrap(true);
 
     copyright_text = new QLabel(tr("Copyright © 2026 Halvex."), this);
@@ -61,7 +69,10 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent) {
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(svg_logo, 0, 0, 4, 1);
-    layout->addWidget(title_text, 0, 1);
+    auto *heading = new QVBoxLayout;
+    heading->addWidget(title_text);
+    heading->addWidget(version_text);
+    layout->addLayout(heading, 0, 1);
     layout->addWidget(about_text, 1, 1);
     layout->addWidget(attribution_text, 2, 1);
     layout->addWidget(copyright_text, 3, 1);

@@ -15,6 +15,8 @@ class AboutDialog : public QWidget {
 
     QSvgWidget *svg_logo;
     QLabel *title_text;
+    // The running version, under the title, so a bug report can name it.
+    QLabel *version_text;
     QLabel *about_text;
     QLabel *attribution_text;
     QLabel *copyright_text;

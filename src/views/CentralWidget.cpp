@@ -1,5 +1,6 @@
 #include "views/CentralWidget.h"
 
+#include "util/WindowIcon.h"
 #include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
 
@@ -90,7 +91,7 @@ QMessageBox *CentralWidget::showErrorDialog(const QString &error_type, const QSt
     auto *box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(error_type);
-    box->setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    box->setWindowIcon(window_icon());
     box->setIcon(QMessageBox::Critical);
     box->setText(error_message);
     if (trace && !trace->isEmpty())
@@ -102,6 +103,6 @@ QMessageBox *CentralWidget::showErrorDialog(const QString &error_type, const QSt
 
 void CentralWidget::showWarningDialog(const QString &message) {
     QMessageBox box(QMessageBox::Warning, tr("Warning"), message, QMessageBox::Ok, this);
-    box.setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    box.setWindowIcon(window_icon());
     box.exec();
 }

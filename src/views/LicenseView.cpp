@@ -1,6 +1,7 @@
 #include "views/LicenseView.h"
 
 #include "util/LoggingFunctions.h"
+#include "util/WindowIcon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ QString readFailure(const QString &name, const QString &reason) {
 LicenseDialog::LicenseDialog(bool third_party, QWidget *parent) : QWidget(parent) {
     const QString suffix = third_party ? QStringLiteral(" Third Party License") : QStringLiteral(" License");
     setWindowTitle(QStringLiteral("Halvex ") + QApplication::applicationName() + suffix);
-    setWindowIcon(QIcon(QStringLiteral(":/halvex-icon")));
+    setWindowIcon(window_icon());
 
     license_box = new QTextEdit(this);
     license_box->setReadOnly(true);

@@ -20,17 +20,18 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent) {
     fault_label->setTextFormat(Qt::PlainText);
     addPermanentWidget(fault_label);
 
+    // Left of the update label, which keeps the right end.
+    backup_label = new QLabel(this);
+    backup_label->setTextFormat(Qt::PlainText);
+    backup_label->hide();
+    addPermanentWidget(backup_label);
+
     update_label = new QLabel(this);
     update_label->setTextFormat(Qt::RichText);
     update_label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(update_label, &QLabel::linkActivated, this,
             [](const QString &link) { UrlHandler::open_in_browser(QUrl(link), lcStatusBarView()); });
     addPermanentWidget(update_label);
-
-    backup_label = new QLabel(this);
-    backup_label->setTextFormat(Qt::PlainText);
-    backup_label->hide();
-    addPermanentWidget(backup_label);
 
     clear_timer.setSingleShot(true);
     clear_timer.setInterval(CLEAR_DELAY_MS);

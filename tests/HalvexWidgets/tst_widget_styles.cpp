@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QtTest>
 
 // The style sheets select these widgets by class name: check that their rules really reach
@@ -24,6 +25,8 @@ class TestWidgetStyles : public QObject {
     void rgIconToggleButtonIsBareAndAtLeast75_data();
     void rgIconToggleButtonIsBareAndAtLeast75();
     void labelFonts();
+    void rgIconToggleButtonFocusIsNotHover_data();
+    void rgIconToggleButtonFocusIsNotHover();
 
   private:
     void applyTheme(const QString &theme) {
@@ -128,6 +131,9 @@ void TestWidgetStyles::rgIconToggleButtonIsBareAndAtLeast75() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(button->width() >= 75);
     QVERIFY(button->height() >= 75);
+    // The window hands its only button the focus, whose ring is checked on its own below.
+    button->clearFocus();
+    QVERIFY(!button->hasFocus());
 
     // No background and no frame: every pixel of the button's outer ring is the window colour.
     const QColor window_colour = QApplication::palette().color(QPalette::Window);
@@ -151,6 +157,52 @@ void TestWidgetStyles::labelFonts() {
     StatusBarSeparator separator;
     separator.ensurePolished();
     QCOMPARE(separator.palette().color(QPalette::WindowText), QColor("#d6d8e1"));
+}
+
+void TestWidgetStyles::rgIconToggleButtonFocusIsNotHover_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("dark") << "dark";
+    QTest::newRow("light") << "light";
+}
+
+void TestWidgetStyles::rgIconToggleButtonFocusIsNotHover() {
+    QFETCH(QString, theme);
+    applyTheme(theme);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *before = new QPushButton("before");
+    auto *button = new RGIconToggleButton("mdi6.power", std::nullopt, 0.5);
+    button->updateTheme(theme);
+    layout->addWidget(before);
+    layout->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+    const auto shot = [&] { return window.grab(button->geometry()).toImage(); };
+
+    QTest::mouseMove(before);
+    const QImage plain = shot();
+    QTest::mouseMove(button);
+    QTRY_COMPARE(button->iconColour(), QColor(HOVER_RED.value(theme)));
+    const QImage hovered = shot();
+    QTest::mouseMove(before);
+    QTRY_COMPARE(button->iconColour(), QColor(RED.value(theme)));
+    // Reached with the keyboard, as someone without a mouse reaches it.
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(button->hasFocus());
+    const QImage focused = shot();
+
+    QVERIFY(hovered != plain);
+    QVERIFY2(focused != plain, "keyboard focus does not show");
+    QVERIFY2(focused != hovered, "keyboard focus looks like hover");
+    // A ring in the highlight colour at the top edge's middle, where otherwise the window shows.
+    const QPoint top(plain.width() / 2, 1);
+    const QColor window_colour = QApplication::palette().color(QPalette::Window);
+    QCOMPARE(plain.pixelColor(top), window_colour);
+    QCOMPARE(hovered.pixelColor(top), window_colour);
+    QCOMPARE(focused.pixelColor(top), QApplication::palette().color(QPalette::Highlight));
 }
 
 QTEST_MAIN(TestWidgetStyles)

@@ -1,6 +1,8 @@
 // Builds the Debian package once into a temporary folder and checks what a user installs: its
 // files, its control fields, the desktop entry, the AppStream data, the udev rule and lintian's
 // verdict. Each check that needs a missing validator is skipped, or fails under QUORVANE_REQUIRE_TOOLS.
+// hardening-check comes with devscripts, a large package that setup does not install: lintian's
+// hardening tags cover immediate binding and fortification without it, so that one is only skipped.
 #include "HalvexDeviceFinder/usb_ids.h"
 #include "TestTools.h"
 
@@ -14,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,8 @@ class TestPackage : public QObject {
     void udevRule();
     void installedProgramFindsItsFiles();
     void lintianFindsNoErrors();
+    void programIsHardened();
+    void thirdPartyLicencesNameEveryLibrary();
 
   private:
     QString installed(const QString &path) const { return m_root.filePath(path); }
@@ -238,12 +244,68 @@ void TestPackage::installedProgramFindsItsFiles() {
 void TestPackage::lintianFindsNoErrors() {
     if (tool("lintian").isEmpty())
         QUORVANE_SKIP_MISSING_TOOL("lintian is not installed");
-    const Result lintian = run(tool("lintian"), {QStringLiteral("--no-cfg"), m_deb}, 300000);
+    // Info tags too: the hardening tags are only info.
+    const Result lintian =
+        run(tool("lintian"), {QStringLiteral("--no-cfg"), QStringLiteral("--display-info"), m_deb}, 300000);
     const QStringList errors = lintian.output.split('\n').filter(QRegularExpression(QStringLiteral("^E: ")));
     QVERIFY2(errors.isEmpty(), qPrintable(lintian.output));
+    // A missing hardening flag is only an info tag, but one that must not come back.
+    const QStringList hardening =
+        !QUORVANE_HARDENED
+            ? QStringList()
+            : lintian.output.split('\n').filter(QRegularExpression(QStringLiteral("^[EWIP]: .*hardening")));
+    QVERIFY2(hardening.isEmpty(), qPrintable(hardening.join('\n')));
     // Warnings are left to a person to judge; they are shown, not failed on.
     if (!lintian.output.trimmed().isEmpty())
         qInfo().noquote() << lintian.output.trimmed();
+}
+
+void TestPackage::programIsHardened() {
+    if (!QUORVANE_HARDENED)
+        QSKIP("this build type is built without the hardening flags");
+    if (tool("hardening-check").isEmpty())
+        QSKIP("hardening-check is not installed (devscripts)");
+    // Control-flow protection is not among the distribution's default flags on this release.
+    const Result check =
+        run(tool("hardening-check"), {QStringLiteral("--nocfprotection"), installed("usr/bin/quorvane")});
+    for (const char *feature :
+         {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
+          "Read-only relocations: yes", "Immediate binding: yes"})
+        QVERIFY2(check.output.contains(QLatin1String(feature)), qPrintable(feature + ("\n" + check.output)));
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+}
+
+void TestPackage::thirdPartyLicencesNameEveryLibrary() {
+    // The package's dependencies are computed from the libraries the program links, so a newly
+    // linked library shows up here and must be named in the licence file the user sees.
+    const QString depends =
+        run(tool("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Depends")}).output.trimmed();
+    QVERIFY(!depends.isEmpty());
+    const QString licences = readText(installed("usr/share/doc/quorvane/THIRD-PARTY-LICENSES.txt"));
+    QVERIFY(!licences.isEmpty());
+    // Package name prefix, and the name the licence file gives the library; an empty name marks
+    // the compiler's and the C library's runtime, which need no notice.
+    const QList<QPair<QString, QString>> names{
+        {QStringLiteral("libqt6serialport"), QStringLiteral("Qt Serial Port")},
+        {QStringLiteral("libqt6"), QStringLiteral("Qt 6")},
+        {QStringLiteral("libboost-stacktrace"), QStringLiteral("Boost.Stacktrace")},
+        {QStringLiteral("zlib1g"), QStringLiteral("zlib")},
+        {QStringLiteral("libc6"), {}},
+        {QStringLiteral("libgcc-s1"), {}},
+        {QStringLiteral("libstdc++6"), {}},
+    };
+    for (const QString &entry : depends.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString package = entry.trimmed().section(QLatin1Char(' '), 0, 0);
+        const auto known = std::find_if(names.begin(), names.end(), [&package](const auto &name) {
+            return package.startsWith(name.first);
+        });
+        QVERIFY2(known != names.end(),
+                 qPrintable(QStringLiteral("%1 is linked but not accounted for").arg(package)));
+        if (!known->second.isEmpty())
+            QVERIFY2(licences.contains(known->second),
+                     qPrintable(QStringLiteral("%1 (%2) is not in THIRD-PARTY-LICENSES.txt")
+                                    .arg(known->second, package)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

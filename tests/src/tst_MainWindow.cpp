@@ -13,6 +13,7 @@
 #include "models/StageTestSupport.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
+#include "util/LogHandler.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
 #include "views/DialogRunner.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -145,6 +147,8 @@ class TestMainWindow : public QObject {
     void closeWithoutQuestionLeavesStageEnabled();
     void communicationErrorShowsDialogAndDisconnects();
     void menuDrivesTheConnection();
+    void debugLoggingSaidAtStartup_data();
+    void debugLoggingSaidAtStartup();
 
   private:
     void open();
@@ -500,6 +504,26 @@ void TestMainWindow::menuDrivesTheConnection() {
     QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->controlThread() != nullptr, 10000);
     QVERIFY(toolBar->connect_action->isChecked());
     QVERIFY(!menu->search_action->isEnabled());
+}
+
+void TestMainWindow::debugLoggingSaidAtStartup_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("debug logging stored on") << true;
+    QTest::newRow("debug logging stored off") << false;
+}
+
+void TestMainWindow::debugLoggingSaidAtStartup() {
+    QFETCH(bool, stored);
+    // No stage: the start-up search then has nothing to say over the notice.
+    remove_virtual_serial_port(m_sim.portPath());
+    QSettings settings;
+    settings.setValue(QStringLiteral("src.presenters.MenuBarPresenter/debug_logging"), stored);
+    settings.sync();
+    open();
+    const auto restoreLevel = qScopeGuard([] { LogHandler::setDebugEnabled(false); });
+    QCOMPARE(LogHandler::isDebugEnabled(), stored);
+    QCOMPARE(m_window->status_bar_view->message() == QStringLiteral("Debug logging is on."), stored);
+    QCOMPARE(m_window->status_bar_view->currentMessage() == QStringLiteral("Debug logging is on."), stored);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,6 +3,7 @@
 #include "util/LogHandler.h"
 #include "util/LoggingFunctions.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -54,6 +55,8 @@ class TestLogging : public QObject {
     void rootLevelSwitchesEveryCategory();
     void startingAgainReplacesTheFile();
     void foreignCategoriesStayOutOfTheFile();
+    void bigLogMovesAsideAndGoesOn();
+    void startingAgainRemovesTheMovedLog();
 
   private:
     QTemporaryDir m_dir;
@@ -209,6 +212,59 @@ void TestLogging::foreignCategoriesStayOutOfTheFile() {
     const auto records = readRecords(m_path);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].message, QStringLiteral("ours"));
+}
+
+void TestLogging::bigLogMovesAsideAndGoesOn() {
+    constexpr qint64 limit = 4096;
+    LogHandler::install(m_path, true, limit);
+    const QString rotated = LogHandler::rotatedPath(m_path);
+    QCOMPARE(rotated, m_path + QStringLiteral(".1"));
+    // Records of about 100 bytes: the file moves aside several times, each record whole.
+    const QString padding(60, QLatin1Char('x'));
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i)
+        log_debug(lcTestModule(),
+                  QStringLiteral("record %1 %2").arg(i, 4, 10, QLatin1Char('0')).arg(padding));
+
+    QVERIFY(QFile::exists(rotated));
+    const qint64 recordBytes = 200;
+    QVERIFY2(QFileInfo(m_path).size() <= limit + recordBytes,
+             qPrintable(QString::number(QFileInfo(m_path).size())));
+    QVERIFY2(QFileInfo(rotated).size() <= limit + recordBytes,
+             qPrintable(QString::number(QFileInfo(rotated).size())));
+    QVERIFY(QFileInfo(rotated).size() > limit);
+
+    // The two files hold the newest records in order, the older part first, none split or lost.
+    QList<Record> records = readRecords(rotated) + readRecords(m_path);
+    QList<int> numbers;
+    int notes = 0;
+    for (const Record &record : records) {
+        QVERIFY2(record.level != QLatin1String("MALFORMED"), qPrintable(record.message));
+        if (record.name == QLatin1String("src.util.LogHandler")) {
+            QVERIFY2(record.message.contains(rotated), qPrintable(record.message));
+            ++notes;
+            continue;
+        }
+        QCOMPARE(record.name, QStringLiteral("src.tests.Module"));
+        QVERIFY(record.message.endsWith(padding));
+        numbers << record.message.mid(7, 4).toInt();
+    }
+    QVERIFY(notes >= 1);
+    QVERIFY(numbers.size() > limit / recordBytes);
+    QCOMPARE(numbers.last(), count - 1);
+    for (int i = 1; i < numbers.size(); ++i)
+        QCOMPARE(numbers[i], numbers[i - 1] + 1);
+}
+
+void TestLogging::startingAgainRemovesTheMovedLog() {
+    LogHandler::install(m_path, false, 512);
+    for (int i = 0; i < 20; ++i)
+        log_message(lcTestModule(), QStringLiteral("first run %1").arg(i));
+    QVERIFY(QFile::exists(LogHandler::rotatedPath(m_path)));
+    LogHandler::install(m_path, false);
+    log_message(lcTestModule(), QStringLiteral("second run"));
+    QVERIFY(!QFile::exists(LogHandler::rotatedPath(m_path)));
+    QCOMPARE(readRecords(m_path).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLogging)

@@ -182,8 +182,10 @@ class StageSimulator::Private {
 
     void wakeUp() {
         const char byte = 1;
-        if (wake[1] >= 0)
-            (void)::write(wake[1], &byte, 1);
+        // A full pipe already holds a wake-up, so a failed write loses nothing. Fortified
+        // headers insist the result is looked at; a (void) cast does not count for GCC.
+        if (wake[1] >= 0 && ::write(wake[1], &byte, 1) < 0) {
+        }
     }
 
     QByteArray answer(const QByteArray &framed);

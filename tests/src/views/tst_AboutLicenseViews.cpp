@@ -58,6 +58,8 @@ class TestAboutLicenseViews : public QObject {
     void initTestCase();
     void cleanup();
     void aboutTexts();
+    void aboutShowsTheVersion();
+    void windowsShareOneIcon();
     void logoFollowsPaletteThenTheme();
     void escapeClosesOtherKeysDoNot_data();
     void escapeClosesOtherKeysDoNot();
@@ -98,8 +100,37 @@ void TestAboutLicenseViews::aboutTexts() {
     QVERIFY(lines[0].startsWith("Built with Qt 6 and: "));
     QVERIFY(lines[0].endsWith(", Open Sans Font, Phosphor Icons, Material Design Icons."));
     QCOMPARE(lines[1], QStringLiteral("For full copyright information, see the software license."));
+    // Every library the program links is named; zlib checksums the recording journal.
+    for (const char *library : {"Qt Serial Port", "Boost.Stacktrace", "nlohmann/json", "zlib"})
+        QVERIFY2(lines[0].contains(QLatin1String(library)), library);
     QCOMPARE(about.copyright_text->text(), QStringLiteral("Copyright © 2026 Halvex."));
     QVERIFY(about.parentWidget() == nullptr);
+}
+
+void TestAboutLicenseViews::aboutShowsTheVersion() {
+    AboutDialog about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(about.version_text->isVisible());
+    QCOMPARE(about.version_text->text(), QStringLiteral("Version " QUORVANE_VERSION));
+    // Under the title, in the text column.
+    QVERIFY(about.version_text->y() > about.title_text->y());
+    QCOMPARE(about.version_text->x(), about.title_text->x());
+}
+
+void TestAboutLicenseViews::windowsShareOneIcon() {
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Could not read"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Could not read"));
+    AboutDialog about;
+    LicenseDialog own(false);
+    LicenseDialog others(true);
+    // Every size of the icon file is there...
+    const QList<QSize> sizes = about.windowIcon().availableSizes();
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    // ...read once: the three windows hold the same icon, not three readings of the file.
+    QCOMPARE(own.windowIcon().cacheKey(), about.windowIcon().cacheKey());
+    QCOMPARE(others.windowIcon().cacheKey(), about.windowIcon().cacheKey());
 }
 
 void TestAboutLicenseViews::logoFollowsPaletteThenTheme() {

@@ -43,6 +43,7 @@ class TestStatusBarView : public QObject {
     void versionTextIsEscaped();
     void linkOpensDownloadPage();
     void messageSurvivesStatusTips();
+    void updateLabelStaysAtRightEnd();
 };
 
 void TestStatusBarView::faultText_data() {
@@ -193,6 +194,29 @@ void TestStatusBarView::messageSurvivesStatusTips() {
     QCoreApplication::sendEvent(button, &enter);
     QCoreApplication::sendEvent(button, &leave);
     QCOMPARE(bar->currentMessage(), QStringLiteral("Device disconnected"));
+}
+
+void TestStatusBarView::updateLabelStaysAtRightEnd() {
+    QMainWindow window;
+    auto *bar = new StatusBar;
+    window.setStatusBar(bar);
+    window.resize(900, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    bar->updateFaultStatus(2);
+    bar->updateBackupStatus("Recording not backed up: disk full");
+    bar->noUpdateAvailable();
+    QTRY_VERIFY(bar->backup_label->isVisible() && bar->update_label->isVisible());
+    QTRY_VERIFY(bar->update_label->width() > 0);
+
+    const auto right = [](const QLabel *label) { return label->geometry().right(); };
+    QVERIFY2(right(bar->backup_label) < bar->update_label->x(),
+             "backup label must stand left of the update label");
+    QVERIFY(right(bar->fault_label) < bar->update_label->x());
+    const QLabel *labels[] = {bar->fault_label, bar->backup_label, bar->update_label};
+    for (const QLabel *label : labels)
+        QVERIFY(right(label) <= right(bar->update_label));
 }
 
 QTEST_MAIN(TestStatusBarView)

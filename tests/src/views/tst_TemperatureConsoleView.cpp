@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -44,6 +45,8 @@ class TestTemperatureConsoleView : public QObject {
     void disablingControlsKeepsToggles();
     void boxesCountOnlyFinishedEdits();
     void reportsItsClassName();
+    void toggleFocusIsNotHover_data();
+    void toggleFocusIsNotHover();
 };
 
 void TestTemperatureConsoleView::statusGlyphs_data() {
@@ -281,6 +284,60 @@ void TestTemperatureConsoleView::reportsItsClassName() {
     QVERIFY(view.title().isEmpty());
     QCOMPARE(view.temperature_lcd->digitCount(), 6);
     QCOMPARE(view.fan_rpm_lcd->digitCount(), 5);
+}
+
+void TestTemperatureConsoleView::toggleFocusIsNotHover_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("dark") << "dark";
+    QTest::newRow("light") << "light";
+}
+
+void TestTemperatureConsoleView::toggleFocusIsNotHover() {
+    QFETCH(QString, theme);
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    theme == QLatin1String("dark") ? apply_dark_theme(*app) : apply_light_theme(*app);
+    const auto restoreTheme = qScopeGuard([app] { apply_dark_theme(*app); });
+    TemperatureConsoleView view;
+    view.updateTheme(theme);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QToolButton *toggle = view.fan_toggle_button;
+    // The toggles are transparent: the console behind them is part of their look.
+    const auto shot = [&] {
+        return view.grab(QRect(toggle->mapTo(&view, QPoint()), toggle->size())).toImage();
+    };
+
+    view.power_button->setFocus();
+    QTRY_VERIFY(view.power_button->hasFocus());
+    QTest::mouseMove(view.power_button);
+    const QImage plain = shot();
+    QTest::mouseMove(toggle);
+    QTRY_VERIFY(toggle->underMouse());
+    const QImage hovered = shot();
+    QTest::mouseMove(view.power_button);
+    QTRY_VERIFY(!toggle->underMouse());
+    // The toggles take focus from the keyboard only, after the power button.
+    QTest::keyClick(view.power_button, Qt::Key_Tab);
+    QTRY_VERIFY(toggle->hasFocus());
+    const QImage focused = shot();
+
+    QVERIFY(hovered != plain);
+    QVERIFY2(focused != plain, "keyboard focus does not show");
+    QVERIFY2(focused != hovered, "keyboard focus looks like hover");
+    // A ring in the highlight colour along the top edge, which neither other state draws.
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    const QPoint top(plain.width() / 2, 0);
+    QCOMPARE(focused.pixelColor(top), highlight);
+    QVERIFY(plain.pixelColor(top) != highlight);
+    QVERIFY(hovered.pixelColor(top) != highlight);
+
+    // With focus, the checked state still shows.
+    toggle->setChecked(true);
+    QTRY_VERIFY(toggle->hasFocus());
+    const QImage focusedChecked = shot();
+    QVERIFY2(focusedChecked != focused, "checked and unchecked look alike while focused");
+    QCOMPARE(focusedChecked.pixelColor(top), highlight);
 }
 
 QTEST_MAIN(TestTemperatureConsoleView)
