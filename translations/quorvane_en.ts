@@ -4,18 +4,23 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <location filename="../src/views/AboutView.cpp" line="+20"/>
+        <location filename="../src/views/AboutView.cpp" line="+24"/>
         <source>About</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+19"/>
-        <source>Application for controlling the Halvex Peltier Stage.</source>
+        <source>Version %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Built with Qt 6 and: Qt Serial Port, Boost.Stacktrace, nlohmann/json, Open Sans Font, Phosphor Icons, Material Design Icons.
+        <source>Application for controlling the Halvex Peltier Stage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Built with Qt 6 and: Qt Serial Port, Boost.Stacktrace, nlohmann/json, zlib, Open Sans Font, Phosphor Icons, Material Design Icons.
 For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -43,7 +48,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>CentralWidget</name>
     <message>
-        <location filename="../src/views/CentralWidget.cpp" line="+97"/>
+        <location filename="../src/views/CentralWidget.cpp" line="+105"/>
         <source>Warning</source>
         <translation type="unfinished"></translation>
     </message>
@@ -59,7 +64,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ConnectionToolBar</name>
     <message>
-        <location filename="../src/views/ConnectionToolBarView.cpp" line="+23"/>
+        <location filename="../src/views/ConnectionToolBarView.cpp" line="+24"/>
         <source>&amp;Search for Halvex Peltier Stages</source>
         <translation type="unfinished"></translation>
     </message>
@@ -75,7 +80,7 @@ For full copyright information, see the software license.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+22"/>
+        <location line="+23"/>
         <source>Connect to the selected device.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -88,12 +93,22 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ConnectionToolBarPresenter</name>
     <message>
-        <location filename="../src/presenters/ConnectionToolBarPresenter.cpp" line="+45"/>
+        <location filename="../src/presenters/ConnectionToolBarPresenter.cpp" line="+47"/>
         <source>Searching for devices</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+26"/>
+        <source>No stage found. Check that it is plugged in and switched on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Found %1 stages. Choose one and connect.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+33"/>
         <source>Disconnecting from device</source>
         <translation type="unfinished"></translation>
     </message>
@@ -111,69 +126,82 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ControlPresenter</name>
     <message>
-        <location filename="../src/presenters/ControlPresenter.cpp" line="+449"/>
+        <location filename="../src/presenters/ControlPresenter.cpp" line="+98"/>
+        <source>Program finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+110"/>
         <source>Communication error with device.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+20"/>
         <source>Connection to device lost.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+30"/>
-        <source>No setpoints to run.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+34"/>
-        <source>No setpoints to save.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>Error saving setpoints to %1</source>
+        <location line="+46"/>
+        <source>Wait for the data save to finish.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Setpoints saved to %1</source>
+        <location line="+13"/>
+        <source>No setpoints to run.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="-11"/>
         <location line="+13"/>
-        <source>Error loading setpoints from %1</source>
+        <source>The program cannot run: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>No setpoints to save.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>Setpoints loaded from %1</source>
+        <source>The program cannot be saved: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Error saving setpoints to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location line="+5"/>
+        <source>Error loading setpoints from %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <location line="+63"/>
+        <source>Error saving data to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-114"/>
+        <source>Setpoints saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+25"/>
-        <location line="+92"/>
-        <source>Error saving data to %1</source>
+        <source>Setpoints loaded from %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-89"/>
-        <location line="+91"/>
+        <location line="+29"/>
+        <location line="+46"/>
         <source>Data saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-49"/>
-        <source>Saving data to %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+52"/>
+        <location line="+4"/>
         <source>Saving data to %1 cancelled.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -263,7 +291,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>LicenseDialog</name>
     <message>
-        <location filename="../src/views/LicenseView.cpp" line="+40"/>
+        <location filename="../src/views/LicenseView.cpp" line="+41"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
@@ -276,23 +304,88 @@ For full copyright information, see the software license.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/MainWindow.cpp" line="+126"/>
+        <location filename="../src/MainWindow.cpp" line="+144"/>
         <source>Device search failed.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+41"/>
+        <source>Connect to a stage to play the program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Error saving the plot image to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Plot image saved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Debug logging is on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+125"/>
+        <source>Connected to %1 %2 at %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
         <source>Communication Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>The stage sent a reply the program could not understand, so the connection was closed. Check the cable, then connect again; if this keeps happening, switch the stage off and on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Disconnect?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The stage is still on. Disconnect and leave it running?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Close?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Device is still enabled, close anyway?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Unsaved Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The recording (%1 readings) has not been saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Discard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -324,7 +417,37 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>Save &amp;Data...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save the plotted data to a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+3"/>
+        <source>&amp;Export Plot Image...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save the plot as a PNG or SVG image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Recordings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open, save or delete the recordings kept in the journal.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>E&amp;xit</source>
         <translation type="unfinished"></translation>
     </message>
@@ -370,6 +493,41 @@ For full copyright information, see the software license.</source>
     </message>
     <message>
         <location line="+2"/>
+        <source>&amp;Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Load Program...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Load a setpoint program from file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Save Program...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save the setpoint program to file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Play or Stop Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start or stop playing the programmed temperature setpoints.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>&amp;Help</source>
         <translation type="unfinished"></translation>
     </message>
@@ -454,6 +612,14 @@ For full copyright information, see the software license.</source>
     <message>
         <location line="+1"/>
         <source>Show Grid</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlotKit::ViewBox</name>
+    <message>
+        <location filename="../src/views/TemperaturePlotView.cpp" line="+90"/>
+        <source>View All</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -544,12 +710,17 @@ For full copyright information, see the software license.</source>
 <context>
     <name>RecordingJournalPresenter</name>
     <message>
-        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+135"/>
+        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+106"/>
         <source>Recording is not being backed up: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+128"/>
+        <location line="+59"/>
+        <source>Unsaved recordings take %1 GB of disk space. Save or delete them in File &gt; Recordings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+33"/>
         <source>Recover recording?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -579,8 +750,101 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+20"/>
+        <source>Recovered %1 readings from %2; %3 damaged readings could not be recovered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Recovered %1 readings from %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Data saved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Error saving data to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>Save Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Delete the recording from %1 (%2 readings)? It cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Delete Recording?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecordingsDialog</name>
+    <message>
+        <location filename="../src/views/RecordingsDialog.cpp" line="+24"/>
+        <source>Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Stage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Readings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&amp;Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save &amp;as CSV/TSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Delete...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -593,9 +857,112 @@ For full copyright information, see the software license.</source>
     </message>
 </context>
 <context>
+    <name>SetpointTableView</name>
+    <message>
+        <location filename="../src/views/SetpointTableView.cpp" line="+32"/>
+        <source>Time (s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>°C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Ramp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Cycles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Until</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ramp: the setpoint moves in a straight line to the next point. Hold: the next point&apos;s time counts from when the stage has arrived. Cycles and Until: the points from this one up to, not including, point Until play that many times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+58"/>
+        <source>ramp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>step</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Point %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1: the time must be a number of seconds from 0 to 86400.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: the temperature must be a number from -20 to 110 °C.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1: the cycles must be a whole number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1: the cycle must end at a point number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Program finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Point %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, cycle %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, waiting for the temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>. Elapsed %1, remaining %2, expected end %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>StatusBar</name>
     <message>
-        <location filename="../src/views/StatusBarView.cpp" line="+62"/>
+        <location filename="../src/views/StatusBarView.cpp" line="+64"/>
         <source>Fault</source>
         <translation type="unfinished"></translation>
     </message>
@@ -623,7 +990,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>TemperatureConsoleView</name>
     <message>
-        <location filename="../src/views/TemperatureConsoleView.cpp" line="+74"/>
+        <location filename="../src/views/TemperatureConsoleView.cpp" line="+87"/>
         <source>Setpoint:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -664,18 +1031,18 @@ For full copyright information, see the software license.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+64"/>
+        <location line="+143"/>
         <source>Show fan view.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-63"/>
-        <location line="+68"/>
+        <location line="-142"/>
+        <location line="+147"/>
         <source>Show graph view.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-32"/>
+        <location line="-103"/>
         <source>Stop temperature control.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -685,7 +1052,79 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+18"/>
+        <source>The stage keeps its driver off until the fault is cleared.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+36"/>
+        <source>Fault</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location line="+20"/>
+        <source>Switch the stage off and on at its power switch; if the fault comes back, contact Halvex support.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Check that the fan turns freely and that its vents are not blocked, then switch the stage off and on at its power switch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Check the sensor cable of the stage, then switch the stage off and on at its power switch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Let the stage cool down and check that the fan and vents are clear, then switch the stage off and on at its power switch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1 The stage has switched its driver off. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The stage will not switch on while it reports a fault (%1). See the fault banner for what to do.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Setpoint limited to %1 °C, the stage&apos;s maximum.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Setpoint limited to %1 °C, the stage&apos;s minimum.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Margin limited to %1 °C, the stage&apos;s maximum.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Margin limited to %1 °C, the stage&apos;s minimum.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ramp time limited to %1 ms, the stage&apos;s maximum.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ramp time limited to %1 ms, the stage&apos;s minimum.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
         <source>Hide fan view.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -698,7 +1137,12 @@ For full copyright information, see the software license.</source>
 <context>
     <name>TemperatureGraphView</name>
     <message>
-        <location filename="../src/views/TemperatureGraphView.cpp" line="+44"/>
+        <location filename="../src/views/TemperatureGraphView.cpp" line="+30"/>
+        <source>Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
         <source>Clear Data</source>
         <translation type="unfinished"></translation>
     </message>
@@ -721,7 +1165,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>TemperaturePlotToolbar</name>
     <message>
-        <location filename="../src/views/TemperaturePlotToolbar.cpp" line="+48"/>
+        <location filename="../src/views/TemperaturePlotToolbar.cpp" line="+57"/>
         <source>Toggle the grid on the plot.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -746,15 +1190,40 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+5"/>
+        <source>The plot follows the live reading. Zoom or pan to look around.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Follow the live reading again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>Save Plot Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Saving data to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Export Plot Image</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>TemperaturePlotView</name>
     <message>
-        <location filename="../src/views/TemperaturePlotView.cpp" line="+49"/>
+        <location filename="../src/views/TemperaturePlotView.cpp" line="-39"/>
         <source>Time (s)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -774,7 +1243,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+317"/>
+        <location line="+419"/>
         <source>Temperature plot</source>
         <translation type="unfinished"></translation>
     </message>
@@ -817,7 +1286,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+19"/>
         <source>Save Setpoint Program</source>
         <translation type="unfinished"></translation>
     </message>
