@@ -361,7 +361,7 @@ class TestRecordingJournalFile : public QObject {
                 File::addMark(path, File::ASKED_MARK);
             } catch (const JournalInUseError &) {
             }
-            ::truncate(QFile::encodeName(path).constData(), off_t(bytes.size() / 2));
+            QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(bytes.size() / 2)), 0);
             writeBytes(path, bytes);
         }
         QTRY_VERIFY(reads.load() >= 4);
