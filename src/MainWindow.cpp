@@ -85,6 +85,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Startu
     _connectJournal();
     // The wiring stands, so a stage found alone is connected at once.
     connection_presenter->findDevicesStartup();
+    // The stored option turns debug logging on silently at every start, and the log then grows fast;
+    // said after the start-up search, whose own message would hide it.
+    if (LogHandler::isDebugEnabled())
+        status_bar_view->showMessage(tr("Debug logging is on."));
 }
 
 MainWindow::~MainWindow() {
@@ -221,9 +225,6 @@ void MainWindow::_readConfig() {
     settings.endGroup();
 
     const auto [updateOnStartup, fanView, graphView] = menu_bar_presenter->readConfig();
-    // The stored option turns debug logging on silently at every start, and the log then grows fast.
-    if (LogHandler::isDebugEnabled())
-        status_bar_view->showMessage(tr("Debug logging is on."));
     if (fanView)
         main_view->toggleFanView(true);
     if (graphView)

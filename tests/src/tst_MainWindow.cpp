@@ -514,7 +514,7 @@ void TestMainWindow::debugLoggingSaidAtStartup_data() {
 
 void TestMainWindow::debugLoggingSaidAtStartup() {
     QFETCH(bool, stored);
-    // No stage: the start-up search then has nothing to say over the notice.
+    // No stage: nothing connects afterwards to replace the notice.
     remove_virtual_serial_port(m_sim.portPath());
     QSettings settings;
     settings.setValue(QStringLiteral("src.presenters.MenuBarPresenter/debug_logging"), stored);
