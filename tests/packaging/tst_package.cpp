@@ -293,6 +293,9 @@ void TestPackage::thirdPartyLicencesNameEveryLibrary() {
         {QStringLiteral("libc6"), {}},
         {QStringLiteral("libgcc-s1"), {}},
         {QStringLiteral("libstdc++6"), {}},
+        // A sanitizer build's runtimes, part of the compiler; the package users get has none.
+        {QStringLiteral("libasan"), {}},
+        {QStringLiteral("libubsan"), {}},
     };
     for (const QString &entry : depends.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString package = entry.trimmed().section(QLatin1Char(' '), 0, 0);
