@@ -276,6 +276,9 @@ void TestPackage::programIsHardened() {
 }
 
 void TestPackage::thirdPartyLicencesNameEveryLibrary() {
+    // What users get is the optimised, hardened build; a debug or sanitizer build links more.
+    if (!QUORVANE_HARDENED)
+        QSKIP("only the package of the optimised, hardened build is what users get");
     // The package's dependencies are computed from the libraries the program links, so a newly
     // linked library shows up here and must be named in the licence file the user sees.
     const QString depends =
@@ -293,9 +296,6 @@ void TestPackage::thirdPartyLicencesNameEveryLibrary() {
         {QStringLiteral("libc6"), {}},
         {QStringLiteral("libgcc-s1"), {}},
         {QStringLiteral("libstdc++6"), {}},
-        // A sanitizer build's runtimes, part of the compiler; the package users get has none.
-        {QStringLiteral("libasan"), {}},
-        {QStringLiteral("libubsan"), {}},
     };
     for (const QString &entry : depends.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString package = entry.trimmed().section(QLatin1Char(' '), 0, 0);
