@@ -150,17 +150,15 @@ void ControlPresenter::stopTasks() {
 }
 
 void ControlPresenter::pauseControlThread() {
-    if (!session->isRunning()) {
+    if (session->isRunning())
+        session->pause();
+    else
         emit pause_signal();
-        return;
-    }
-    session->pause();
 }
 
 void ControlPresenter::setEnable(bool enable) {
-    if (!session->isRunning())
-        return;
-    if (enable)
+    // The session ignores a request without a loop; the skip is armed only for one that goes out.
+    if (enable && session->isRunning())
         _skip_next_fault = true;
     session->setEnable(enable);
 }
