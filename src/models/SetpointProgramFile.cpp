@@ -3,6 +3,7 @@
 #include "Foundation/DecimalNumber.h"
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/NumberText.h"
+#include "HalvexFileFunctions/os_error.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -85,6 +86,29 @@ double programValue(const nlohmann::json &element, const char *name) {
                          .arg(QLatin1String(name), valueExcerpt(*member)));
 }
 
+// The file's bytes, refused past the size limit.
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OSError(os_error_message(file.errorString(), path));
+    // One byte past the limit tells a file at the limit from a bigger one.
+    const QByteArray bytes = file.read(SetpointProgramFile::MAX_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw OSError(os_error_message(file.errorString(), path));
+    if (bytes.size() > SetpointProgramFile::MAX_FILE_BYTES)
+        throw ValueError(QStringLiteral("%1 is larger than %2 MiB.")
+                             .arg(path)
+                             .arg(SetpointProgramFile::MAX_FILE_BYTES >> 20));
+    return bytes;
+}
+
+// Replaces the file whole, or leaves it as it was.
+void writeFile(const QByteArray &bytes, const QString &path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw OSError(os_error_message(file.errorString(), path));
+}
+
 }  // namespace
 
 QByteArray SetpointProgramFile::toJson(const Program &program) {
@@ -132,22 +156,11 @@ SetpointProgramFile::Program SetpointProgramFile::fromJson(const QByteArray &byt
 
 void SetpointProgramFile::save(const Program &program, const QString &path) {
     const QByteArray bytes = toJson(program);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+    writeFile(bytes, path);
 }
 
 SetpointProgramFile::Program SetpointProgramFile::load(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
-    // One byte past the limit tells a file at the limit from a bigger one.
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
-    if (bytes.size() > MAX_FILE_BYTES)
-        throw ValueError(QStringLiteral("%1 is larger than %2 MiB.").arg(path).arg(MAX_FILE_BYTES >> 20));
-    return fromJson(bytes);
+    return fromJson(readFile(path));
 }
 
 namespace {
@@ -240,19 +253,9 @@ SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
 
 void SetpointProgramFile::saveProgram(const SetpointProgram &program, const QString &path) {
     const QByteArray bytes = programToJson(program);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+    writeFile(bytes, path);
 }
 
 SetpointProgram SetpointProgramFile::loadProgram(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
-    if (bytes.size() > MAX_FILE_BYTES)
-        throw ValueError(QStringLiteral("%1 is larger than %2 MiB.").arg(path).arg(MAX_FILE_BYTES >> 20));
-    return programFromJson(bytes);
+    return programFromJson(readFile(path));
 }
