@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QPalette>
+#include <QPointer>
+#include <QStyle>
 #include <QStyleFactory>
 
 const ThemeColours GREEN{{"dark", "#009639"}, {"light", "#06845C"}};
@@ -68,7 +70,44 @@ QPalette buildPalette(bool light) {
     return palette;
 }
 
+// The Fusion style this library set; the application deletes it when another style replaces it.
+QPointer<QStyle> appliedStyle;
+
+bool paletteShows(bool light) {
+    const QPalette shown = QApplication::palette();
+    for (const RoleColour &entry : kRoles) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            if (shown.color(group, entry.role) != (light ? entry.light : entry.dark))
+                return false;
+        }
+    }
+    for (const RoleColour &entry : kDisabledRoles) {
+        if (shown.color(QPalette::Disabled, entry.role) != (light ? entry.light : entry.dark))
+            return false;
+    }
+    return true;
+}
+
+// The sheet's text, or empty with the reason logged.
+QString readStyleSheet(const QString &theme) {
+    HalvexWidgets::registerResources();
+    QFile sheet(theme == QLatin1String("dark") ? QStringLiteral(":/HalvexWidgets/dark-stylesheet")
+                                               : QStringLiteral(":/HalvexWidgets/light-stylesheet"));
+    if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // The palette still applies, so the program would look half-styled with no clue why.
+        qCCritical(lcColourTheme).noquote() << QStringLiteral("Could not open the style sheet %1: %2")
+                                                   .arg(sheet.fileName(), sheet.errorString());
+        return {};
+    }
+    return QString::fromUtf8(sheet.readAll());
+}
+
 void applyTheme(QApplication &app, const QString &theme) {
+    // Applying a theme restyles every widget, a large part of a window's construction: the
+    // theme already showing (the one applied at start-up) is left alone.
+    if (appliedStyle && paletteShows(theme == QLatin1String("light")) &&
+        app.styleSheet() == readStyleSheet(theme))
+        return;
     // The palette goes first so the sheet's palette(...) references resolve against it.
     QApplication::setPalette(buildPalette(theme == QLatin1String("light")));
     _apply_base_theme(app, theme);
@@ -77,22 +116,11 @@ void applyTheme(QApplication &app, const QString &theme) {
 }  // namespace
 
 void _apply_base_theme(QApplication &app, const QString &theme) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    appliedStyle = QStyleFactory::create(QStringLiteral("Fusion"));
+    QApplication::setStyle(appliedStyle);
     if (theme != QLatin1String("dark") && theme != QLatin1String("light"))
         throw InvalidArgumentError(QStringLiteral("Invalid theme: ") + theme);
-    HalvexWidgets::registerResources();
-    QFile sheet(theme == QLatin1String("dark") ? QStringLiteral(":/HalvexWidgets/dark-stylesheet")
-                                               : QStringLiteral(":/HalvexWidgets/light-stylesheet"));
-    QString text;
-    if (sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        text = QString::fromUtf8(sheet.readAll());
-        sheet.close();
-    } else {
-        // The palette still applies, so the program would look half-styled with no clue why.
-        qCCritical(lcColourTheme).noquote() << QStringLiteral("Could not open the style sheet %1: %2")
-                                                   .arg(sheet.fileName(), sheet.errorString());
-    }
-    app.setStyleSheet(text);
+    app.setStyleSheet(readStyleSheet(theme));
 }
 
 QString detectTheme(const QPalette &palette) {

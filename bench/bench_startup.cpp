@@ -17,6 +17,8 @@
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 15;
+    // Another build of the program may be given, to compare two under the same load.
+    const QString binary = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORVANE_BINARY);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir dir;
@@ -28,7 +30,7 @@ int main(int argc, char *argv[]) {
             env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         const QDateTime launched = QDateTime::currentDateTime();
-        process.start(QStringLiteral(QUORVANE_BINARY), {});
+        process.start(binary, {});
         const QString logPath = dir.filePath("Halvex Quorvane.log");
         QElapsedTimer timeout;
         timeout.start();

@@ -66,7 +66,11 @@ class BusyCursor {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), update_url(Startup::options().updateUrl()) {
+// The flags are given here: set after the children exist, they rebuild the window and restyle
+// every child, a tenth of the start-up.
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      update_url(Startup::options().updateUrl()) {
     // A window closed earlier in this process refused further downloads.
     UrlHandler::allow_downloads();
     // Long tasks hold a thread each: the connection's loop and a retired one still closing its port, a
@@ -109,7 +113,6 @@ void MainWindow::initUI() {
     title = QStringLiteral("Halvex ") + QApplication::applicationName() + QLatin1Char(' ') +
             software_metadata::version().toString();
     setWindowTitle(title);
-    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(window_icon());
     setCentralWidget(main_view);
     setMenuBar(menu_bar_view);
@@ -207,12 +210,18 @@ void MainWindow::_exportPlotImage() {
     status_bar_view->showMessage(tr("Plot image saved to %1").arg(path));
 }
 
+QString MainWindow::storedTheme() {
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    const QVariant stored = settings.value(THEME);
+    return stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+}
+
 void MainWindow::_readConfig() {
     log_message(lcMainWindow(), QStringLiteral("Loading configuration"));
     QSettings settings;
     settings.beginGroup(GROUP);
-    const QVariant storedTheme = settings.value(THEME);
-    theme = storedTheme.typeId() == QMetaType::QString ? storedTheme.toString() : QString();
+    theme = storedTheme();
     setTheme();
     bool isNumber = false;
     const int maximised = settings.value(MAXIMISED).toInt(&isNumber);

@@ -31,6 +31,8 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     static constexpr int POOL_THREADS = 8;
+    // The theme the user chose last time ("dark" or "light"), or empty when none was stored.
+    static QString storedTheme();
 
     QThreadPool thread_pool;
     MenuBar *menu_bar_view;

@@ -14,8 +14,10 @@
 #include "util/Translations.h"
 #include "util/UnixSignalWatcher.h"
 #include "util/UrlHandler.h"
+#include "util/WindowIcon.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QPixmap>
@@ -24,7 +26,9 @@
 #include <QSplashScreen>
 
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -245,8 +249,9 @@ int run(int argc, char *argv[]) {
     return main(argc, argv, options);
 }
 
-std::pair<QSplashScreen *, QProgressBar *> create_splash_screen() {
-    auto *splash = new QSplashScreen(QPixmap(QStringLiteral(":/halvex-logo-tagline")));
+std::pair<QSplashScreen *, QProgressBar *> create_splash_screen(const QImage &picture) {
+    auto *splash = new QSplashScreen(picture.isNull() ? QPixmap(QStringLiteral(":/halvex-logo-tagline"))
+                                                      : QPixmap::fromImage(picture));
     auto *bar = new QProgressBar(splash);
     bar->setMaximum(static_cast<int>(loadSteps().size()));
     bar->setValue(0);
@@ -284,20 +289,42 @@ const std::vector<LoadStep> &loadSteps() {
 }
 
 void loadModules(QProgressBar *bar) {
-    for (const LoadStep &step : loadSteps()) {
+    // The bar repaints itself at every value, and most steps take microseconds: painted at most
+    // once a frame (and at the first and last step), it shows the same progress for a tenth of
+    // the start-up less.
+    constexpr qint64 FRAME_MS = 16;
+    const std::vector<LoadStep> &steps = loadSteps();
+    QElapsedTimer sincePaint;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const LoadStep &step = steps[i];
         if (!step.group.isEmpty())
             log_message(lcSrc(), step.group);
         if (step.prepare)
             step.prepare();
+        const bool paint = i == 0 || i + 1 == steps.size() || sincePaint.hasExpired(FRAME_MS);
+        bar->setUpdatesEnabled(paint);
         bar->setValue(bar->value() + 1);
+        if (paint)
+            sincePaint.start();
         log_debug(lcSrc(), step.component + QStringLiteral(" loaded"));
     }
+    bar->setUpdatesEnabled(true);
 }
 
 int main(int argc, char *argv[], const StartupOptions &options) {
     install_except_hook();
 
     QuorvaneApplication app(argc, argv);
+    // The splash picture and the window icon are decoded on a thread of their own while the
+    // fonts load here: together a third of the start-up.
+    std::promise<QImage> splashPicture;
+    std::future<QImage> splashPictureRead = splashPicture.get_future();
+    std::promise<QList<QImage>> iconImages;
+    set_window_icon_images(iconImages.get_future());
+    std::jthread pictureReader([&splashPicture, &iconImages] {
+        splashPicture.set_value(QImage(QStringLiteral(":/halvex-logo-tagline")));
+        iconImages.set_value(read_window_icon_images());
+    });
     QApplication::setOrganizationName(software_metadata::COMPANY);
     QApplication::setOrganizationDomain(Defaults::ORGANISATION_DOMAIN);
     QApplication::setApplicationName(software_metadata::SOFTWARE_NAME);
@@ -307,13 +334,17 @@ int main(int argc, char *argv[], const StartupOptions &options) {
 
     add_open_sans();
 
-    if (detectTheme(QApplication::palette()) == QLatin1String("light"))
+    // The stored theme, so the window does not restyle itself once built.
+    const QString storedTheme = MainWindow::storedTheme();
+    if (storedTheme == QLatin1String("light") ||
+        (storedTheme != QLatin1String("dark") &&
+         detectTheme(QApplication::palette()) == QLatin1String("light")))
         apply_light_theme(app);
     else
         apply_dark_theme(app);
 
     log_message(lcSrc(), QStringLiteral("Show splash screen"));
-    auto [splash, bar] = create_splash_screen();
+    auto [splash, bar] = create_splash_screen(splashPictureRead.get());
     loadModules(bar);
 
     // Started before the window, whose start-up search must find it, and ended after it.

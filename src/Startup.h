@@ -3,6 +3,7 @@
 #include "StageSim/StageFaultPlan.h"
 #include "util/Defaults.h"
 
+#include <QImage>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -44,8 +45,9 @@ void setOptions(const StartupOptions &options);
 // Parses arguments; prints help or an error and returns the exit status to leave with, if any.
 std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments);
 
-// The shown splash screen and its progress bar.
-std::pair<QSplashScreen *, QProgressBar *> create_splash_screen();
+// The shown splash screen and its progress bar; the picture is read from the resources when none
+// is given.
+std::pair<QSplashScreen *, QProgressBar *> create_splash_screen(const QImage &picture = QImage());
 
 // One load step of the splash: the component's name for the log and what makes it ready.
 struct LoadStep {

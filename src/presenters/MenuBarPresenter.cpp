@@ -40,11 +40,7 @@ QString statusText(QSettings::Status status) {
 }  // namespace
 
 MenuBarPresenter::MenuBarPresenter(MenuBar *view, QObject *parent)
-    : QObject(parent),
-      view(view),
-      license_view(std::make_unique<LicenseDialog>(false)),
-      third_party_view(std::make_unique<LicenseDialog>(true)),
-      about_view(std::make_unique<AboutDialog>()) {
+    : QObject(parent), view(view), about_view(std::make_unique<AboutDialog>()) {
     view->debug_action->setChecked(LogHandler::isDebugEnabled());
 
     connect(view->search_action, &QAction::triggered, this, &MenuBarPresenter::search_signal);
@@ -132,11 +128,17 @@ void MenuBarPresenter::openManual() {
     UrlHandler::open_in_browser(QUrl(Defaults::MANUAL_PAGE), lcMenuBarPresenter());
 }
 
+// The licence windows are built when first asked for: each reads and lays out a long text, which
+// the start-up would otherwise pay for.
 void MenuBarPresenter::showLicense() {
+    if (!license_view)
+        license_view = std::make_unique<LicenseDialog>(false);
     license_view->show();
 }
 
 void MenuBarPresenter::showThirdPartyLicense() {
+    if (!third_party_view)
+        third_party_view = std::make_unique<LicenseDialog>(true);
     third_party_view->show();
 }
 

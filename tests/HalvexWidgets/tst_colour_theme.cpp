@@ -36,6 +36,7 @@ class TestColourTheme : public QObject {
     void paletteRoles_data();
     void paletteRoles();
     void applyingTwiceEqualsOnce();
+    void themeShowingIsNotRestyled();
     void styleSheetsDifferAsTheThemesSay();
     void invalidThemeLeavesSheet();
     void deprecatedAliasesForward();
@@ -120,6 +121,35 @@ void TestColourTheme::applyingTwiceEqualsOnce() {
     // With a sheet set, style() is Qt's sheet wrapper; without it, the base style shows.
     QApplication::setStyle(QStringLiteral("Windows"));
     apply_dark_theme(app());
+    app().setStyleSheet(QString());
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+// Restyling a built window costs as much as building it: the theme already showing is left as it
+// is, and anything that changed it since is undone.
+void TestColourTheme::themeShowingIsNotRestyled() {
+    apply_dark_theme(app());
+    const QStyle *style = QApplication::style();
+    apply_dark_theme(app());
+    QCOMPARE(QApplication::style(), style);
+
+    apply_light_theme(app());
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(235, 238, 247));
+    QVERIFY(app().styleSheet().contains(QStringLiteral("border-radius: 37%")));
+
+    const QString sheet = app().styleSheet();
+    app().setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    apply_light_theme(app());
+    QCOMPARE(app().styleSheet(), sheet);
+
+    QPalette changed = QApplication::palette();
+    changed.setColor(QPalette::Base, Qt::red);
+    QApplication::setPalette(changed);
+    apply_light_theme(app());
+    QCOMPARE(QApplication::palette().color(QPalette::Base), QColor(245, 246, 251));
+
+    QApplication::setStyle(QStringLiteral("Windows"));
+    apply_light_theme(app());
     app().setStyleSheet(QString());
     QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
 }

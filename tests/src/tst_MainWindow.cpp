@@ -231,6 +231,9 @@ void TestMainWindow::firstStartMaximisedWithDetectedThemeAndStageConnected() {
     QCOMPARE(m_window->theme, detected);
     QCOMPARE(m_window->status_bar_view->theme, detected);
     QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("Halvex ")));
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     // The stage found alone is under control before anyone touches the window.
     QVERIFY(m_window->control_presenter->controlThread() != nullptr);
     QVERIFY(m_window->connection_tool_bar_view->connect_action->isChecked());

@@ -220,6 +220,8 @@ void TestStartup::loadStepsLogAndAdvance() {
     Startup::loadModules(bar);
     QCOMPARE(bar->value(), 18);
     QCOMPARE(bar->text(), QStringLiteral("Loaded 18 of 18 modules"));
+    // Painted at most once a frame while loading, and normally again afterwards.
+    QVERIFY(bar->updatesEnabled());
     QVERIFY(splash->isVisible());
     delete splash;
     LogHandler::uninstall();

@@ -429,7 +429,7 @@ void TestMenuBarPresenter::windowsShowAndClose() {
     QVERIFY(menu.presenter.about_view->isVisible());
     QTest::mouseClick(menu.presenter.about_view->license_button, Qt::LeftButton);
     QVERIFY(menu.presenter.license_view->isVisible());
-    QVERIFY(!menu.presenter.third_party_view->isVisible());
+    QVERIFY(!menu.presenter.third_party_view || !menu.presenter.third_party_view->isVisible());
     QTest::mouseClick(menu.presenter.about_view->third_party_button, Qt::LeftButton);
     QVERIFY(menu.presenter.third_party_view->isVisible());
     QVERIFY(menu.presenter.license_view->license_box->toPlainText().startsWith("MIT License"));
