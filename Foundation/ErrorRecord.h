@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 // The report of a failure that crosses a thread boundary: the error's kind, the error itself
 // with its message, and its trace (causes and call stack) as one text.
@@ -34,6 +35,19 @@ class ErrorRecord {
             return true;
         } catch (...) {
             return false;
+        }
+    }
+    // A copy of the error when it is an E (or derives from it, sliced to E).
+    template <typename E>
+    std::optional<E> as() const {
+        if (!m_error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(m_error);
+        } catch (const E &error) {
+            return error;
+        } catch (...) {
+            return std::nullopt;
         }
     }
 

@@ -66,7 +66,8 @@ class ControlThread::Loop {
     // Queues the write of one setting; the value is the setting's own (0 or 1 for Enable).
     void queueWrite(Setting setting, double value);
     bool isEnabled();
-    void playProgram(const SetpointProgram &program, double start_time);
+    void playProgram(const SetpointProgram &program, double start_time,
+                     const std::optional<ProgramPlayer::Resume> &resume);
     void setProgramPaused(bool paused);
     void iterateSetpoints();
     void finishSetpoints();
@@ -501,11 +502,14 @@ bool ControlThread::Loop::isEnabled() {
     return result.has_value() && result->toBool();
 }
 
-void ControlThread::Loop::playProgram(const SetpointProgram &program, double start_time) {
+void ControlThread::Loop::playProgram(const SetpointProgram &program, double start_time,
+                                      const std::optional<ProgramPlayer::Resume> &resume) {
     if (const QString problem = program.problem(); !problem.isEmpty())
         throw InvalidArgumentError(problem);
     QMutexLocker lock(&m_scheduleMutex);
     m_player.emplace(program);
+    if (resume)
+        m_player->seek(resume->position, resume->waiting);
     m_lastProgressPoint = -2;
     m_lastProgressAt = -std::numeric_limits<double>::infinity();
     m_playStartTime = start_time;
@@ -622,11 +626,12 @@ std::optional<QVariant> ControlThread::queueFunction(Function function, const QV
 }
 
 void ControlThread::playSetpoints(const std::vector<Setpoint> &setpoints, double start_time) {
-    m_loop->playProgram(SetpointProgram::fromSetpoints(setpoints), start_time);
+    m_loop->playProgram(SetpointProgram::fromSetpoints(setpoints), start_time, std::nullopt);
 }
 
-void ControlThread::playProgram(const SetpointProgram &program, double start_time) {
-    m_loop->playProgram(program, start_time);
+void ControlThread::playProgram(const SetpointProgram &program, double start_time,
+                                const std::optional<ProgramPlayer::Resume> &resume) {
+    m_loop->playProgram(program, start_time, resume);
 }
 
 void ControlThread::setProgramPaused(bool paused) {

@@ -61,7 +61,8 @@ class ControlThread : public QRunnable {
     // Plays a program with ramps, holds and cycles, timed like playSetpoints. Holds wait for the
     // stage's reading to come within the margin the stage was last given. The program must have no
     // problem(); one that has is refused with InvalidArgumentError.
-    void playProgram(const SetpointProgram &program, double start_time);
+    void playProgram(const SetpointProgram &program, double start_time,
+                     const std::optional<ProgramPlayer::Resume> &resume = std::nullopt);
     // Stops the program's clock and its writes, and lets them go on; the stage keeps its setpoint.
     void setProgramPaused(bool paused);
     // Takes the next setpoint once its time has come (at most one per call), or the next value of a

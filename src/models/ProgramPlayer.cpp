@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 ProgramPlayer::ProgramPlayer(SetpointProgram program, double margin)
     : m_program(std::move(program)), m_duration(m_program.duration()), m_margin(margin) {}
@@ -64,6 +66,13 @@ std::optional<double> ProgramPlayer::step(double elapsed, double temperature) {
             m_waiting = false;
     }
 
+    // Taken to a point by seek(): the stage is given that point's temperature first.
+    if (std::exchange(m_resend, false) && !points[m_current.point].ramp) {
+        m_lastSent = points[m_current.point].temperature;
+        m_lastSentAt = elapsed;
+        return sendable(*m_lastSent) ? m_lastSent : std::nullopt;
+    }
+
     const double now = programTime();
     if (m_waiting)
         return std::nullopt;
@@ -95,6 +104,19 @@ std::optional<double> ProgramPlayer::step(double elapsed, double temperature) {
     return value;
 }
 
+void ProgramPlayer::seek(double programTime, bool waiting) {
+    const int count = static_cast<int>(m_program.points.size());
+    for (Cursor upcoming = next(m_current); upcoming.point < count && startOf(upcoming) <= programTime;
+         upcoming = next(upcoming))
+        m_current = upcoming;
+    m_lastElapsed = std::max(0.0, programTime);
+    m_heldSeconds = 0.0;
+    m_waiting = waiting && m_current.point >= 0 && m_program.points[m_current.point].hold;
+    m_resend = m_current.point >= 0;
+    m_lastSent.reset();
+    m_lastSentAt = -std::numeric_limits<double>::infinity();
+}
+
 ProgramPlayer::Progress ProgramPlayer::progress() const {
     Progress result;
     result.point = m_current.point;
@@ -107,6 +129,7 @@ ProgramPlayer::Progress ProgramPlayer::progress() const {
     result.waiting = m_waiting;
     result.held = m_heldSeconds;
     result.finished = finished();
+    result.paused = m_paused;
     return result;
 }
 

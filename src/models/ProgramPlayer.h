@@ -25,6 +25,12 @@ class ProgramPlayer {
     static constexpr double MIN_SETPOINT = -20.0;
     static constexpr double MAX_SETPOINT = 110.0;
 
+    // Where a program that stopped uncleanly (the program or the computer went down) stood.
+    struct Resume {
+        double position = 0.0;  // s of the program's own clock
+        bool waiting = false;   // a hold was waiting for the temperature
+    };
+
     struct Progress {
         int point = -1;          // index of the point being played, -1 before the first
         int cycle = 0;           // 1-based cycle of the point's cycle, 0 outside a cycle
@@ -34,6 +40,7 @@ class ProgramPlayer {
         double held = 0.0;       // s the program's clock stood still: how far later points moved
         bool waiting = false;    // a hold waits for the temperature
         bool finished = false;
+        bool paused = false;
     };
 
     // The program must have no problem() (a plain list of steps is always accepted).
@@ -45,6 +52,11 @@ class ProgramPlayer {
     // The setpoint to send now, if any. `temperature` may be NaN when nothing was read yet; a hold
     // then keeps waiting.
     std::optional<double> step(double elapsed, double temperature);
+    // Before the first step: takes the program to `programTime` of its own clock without sending
+    // the points passed, as if it had played there (and waits at a hold when `waiting`). The caller
+    // then steps it with elapsed seconds counted from a start `programTime` earlier; the first step
+    // sends the point it stands at (or its ramp's value).
+    void seek(double programTime, bool waiting = false);
     void setPaused(bool paused) { m_paused = paused; }
     bool isPaused() const { return m_paused; }
 
@@ -81,6 +93,7 @@ class ProgramPlayer {
     bool m_arrived = false;
     double m_lastElapsed = 0.0;
     double m_heldSeconds = 0.0;
+    bool m_resend = false;
     std::optional<double> m_lastSent;
     double m_lastSentAt = 0.0;
 };

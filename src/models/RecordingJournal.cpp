@@ -153,6 +153,22 @@ void RecordingJournal::markSaved() {
     m_wake.notify_one();
 }
 
+void RecordingJournal::markProgram(const QByteArray &program) {
+    if (std::size_t(program.size()) > RecordingJournalFile::MAX_PROGRAM_BYTES)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_program = program;
+        m_position.reset();
+    }
+    m_wake.notify_one();
+}
+
+void RecordingJournal::markProgramPosition(const RecordingJournalFile::ProgramPosition &position) {
+    std::lock_guard lock(m_mutex);
+    m_position = position;
+}
+
 void RecordingJournal::discard() {
     bool opened = false;
     {
@@ -216,6 +232,8 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
     while (!stop) {
         bool overflowed = false;
         bool markSaved = false;
+        std::optional<QByteArray> program;
+        std::optional<RecordingJournalFile::ProgramPosition> position;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, m_options.drain_interval, [this] { return m_stop; });
@@ -230,6 +248,8 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
             }
             overflowed = std::exchange(m_overflowed, false);
             markSaved = std::exchange(m_markSaved, false);
+            program = std::exchange(m_program, std::nullopt);
+            position = std::exchange(m_position, std::nullopt);
         }
         // Discarded: the file is gone, and syncing it would only make the user wait.
         if (failed() || remove)
@@ -243,6 +263,10 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                     std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, batch.size() - at);
                 RecordingJournalFile::appendReadingsBlock(bytes, m_sequence++, batch.data() + at, count);
             }
+            if (program)
+                RecordingJournalFile::appendProgramBlock(bytes, m_sequence++, *program);
+            if (position)
+                RecordingJournalFile::appendPositionBlock(bytes, m_sequence++, *position);
             if (markSaved)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, m_sequence++);
             if (stop && clean)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,12 @@ class RecordingJournal {
     // Everything appended so far has been saved to a file: says so in the journal after it.
     void markSaved();
 
+    // A program starts playing: its file's bytes go into the journal after the readings so far,
+    // so that a recovered recording can resume it. A program over MAX_PROGRAM_BYTES is left out.
+    void markProgram(const QByteArray &program);
+    // Where the playing program stands; only the latest one waiting to be written is kept.
+    void markProgramPosition(const RecordingJournalFile::ProgramPosition &position);
+
     // Deletes the file now and tells the writer to stop without writing or syncing anything more;
     // the destructor then waits only for a sync already under way.
     void discard();
@@ -99,6 +106,8 @@ class RecordingJournal {
     bool m_remove = false;
     bool m_opened = false;
     bool m_markSaved = false;
+    std::optional<QByteArray> m_program;
+    std::optional<RecordingJournalFile::ProgramPosition> m_position;
     QString m_failure;
     std::atomic<bool> m_failed{false};
     std::thread m_thread;

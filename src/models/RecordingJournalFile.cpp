@@ -128,6 +128,48 @@ void RecordingJournalFile::appendMark(QByteArray &out, std::uint32_t kind, std::
 
 namespace {
 
+// A block of whole records holding `payload`, zero-padded.
+void appendPaddedBlock(QByteArray &out, std::uint32_t kind, std::uint32_t sequence,
+                       const QByteArray &payload) {
+    using File = RecordingJournalFile;
+    const std::size_t count = (std::size_t(payload.size()) + File::RECORD_SIZE - 1) / File::RECORD_SIZE;
+    QByteArray padded = payload;
+    padded.append(qsizetype(count * File::RECORD_SIZE) - payload.size(), '\0');
+    appendBlockHeader(out, kind, sequence, std::uint32_t(count), padded.constData(),
+                      std::size_t(padded.size()));
+    out.append(padded);
+}
+
+}  // namespace
+
+void RecordingJournalFile::appendProgramBlock(QByteArray &out, std::uint32_t sequence,
+                                              const QByteArray &program) {
+    if (std::size_t(program.size()) > MAX_PROGRAM_BYTES)
+        throw ValueError(
+            QStringLiteral("A program of %1 bytes is too large for the journal").arg(program.size()));
+    QByteArray payload;
+    put(payload, std::uint32_t(program.size()));
+    payload.append(program);
+    appendPaddedBlock(out, PROGRAM_BLOCK, sequence, payload);
+}
+
+void RecordingJournalFile::appendPositionBlock(QByteArray &out, std::uint32_t sequence,
+                                               const ProgramPosition &position) {
+    QByteArray payload;
+    put(payload, position.at);
+    put(payload, position.position);
+    put(payload, position.flags);
+    appendPaddedBlock(out, POSITION_BLOCK, sequence, payload);
+}
+
+double RecordingJournalFile::ProgramState::positionAt(double at) const {
+    if (last.flags & (PROGRAM_WAITING | PROGRAM_PAUSED | PROGRAM_ENDED))
+        return last.position;
+    return last.position + std::max(0.0, at - last.at);
+}
+
+namespace {
+
 // Big enough for the largest block, small enough that no journal costs more memory to read.
 constexpr std::size_t WINDOW = std::size_t(4) << 20;
 constexpr std::size_t MAX_BLOCK_BYTES =
@@ -234,7 +276,23 @@ class Window {
 bool knownKind(std::uint32_t kind) {
     return kind == RecordingJournalFile::READINGS_BLOCK || kind == RecordingJournalFile::CLOSED_MARK ||
            kind == RecordingJournalFile::ASKED_MARK || kind == RecordingJournalFile::SAVED_MARK ||
-           kind == RecordingJournalFile::GAP_MARK;
+           kind == RecordingJournalFile::GAP_MARK || kind == RecordingJournalFile::PROGRAM_BLOCK ||
+           kind == RecordingJournalFile::POSITION_BLOCK;
+}
+
+// Blocks that carry something other than readings, and how many records they take.
+bool validCount(std::uint32_t kind, std::uint32_t count) {
+    using File = RecordingJournalFile;
+    switch (kind) {
+        case File::READINGS_BLOCK:
+            return count <= File::MAX_BLOCK_RECORDS;
+        case File::PROGRAM_BLOCK:
+            return count >= 1 && count <= File::MAX_BLOCK_RECORDS;
+        case File::POSITION_BLOCK:
+            return count == 1;
+        default:
+            return count == 0;
+    }
 }
 
 struct Block {
@@ -254,8 +312,7 @@ std::optional<Block> blockAt(Window &window, qint64 at) {
     block.kind = get<std::uint32_t>(head);
     block.sequence = get<std::uint32_t>(head + 4);
     block.count = get<std::uint32_t>(head + 8);
-    if (!knownKind(block.kind) || block.count > RecordingJournalFile::MAX_BLOCK_RECORDS ||
-        (block.kind != RecordingJournalFile::READINGS_BLOCK && block.count != 0))
+    if (!knownKind(block.kind) || !validCount(block.kind, block.count))
         return std::nullopt;
     const std::uint32_t crc = get<std::uint32_t>(head + 12);
     block.size = qint64(RecordingJournalFile::BLOCK_HEADER_SIZE) +
@@ -363,7 +420,7 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
                     std::min(lost / qint64(File::RECORD_SIZE), blocks * qint64(File::MAX_BLOCK_RECORDS)));
             at = *next;
         }
-        const std::uint32_t count = block->count;
+        const std::uint32_t count = block->kind == File::READINGS_BLOCK ? block->count : 0;
         std::size_t kept = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
             const uchar *record = block->payload + std::size_t(i) * File::RECORD_SIZE;
@@ -392,6 +449,22 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
             contents.asked = true;
         } else if (block->kind == File::SAVED_MARK) {
             contents.saved = true;
+        } else if (block->kind == File::PROGRAM_BLOCK) {
+            const auto length = get<std::uint32_t>(block->payload);
+            if (std::size_t(length) + 4 <= std::size_t(block->count) * File::RECORD_SIZE) {
+                File::ProgramState state;
+                state.program =
+                    QByteArray(reinterpret_cast<const char *>(block->payload + 4), qsizetype(length));
+                state.last.at = contents.last_elapsed;
+                contents.program = std::move(state);
+            }
+        } else if (block->kind == File::POSITION_BLOCK && contents.program) {
+            File::ProgramPosition position;
+            position.at = get<double>(block->payload);
+            position.position = get<double>(block->payload + 8);
+            position.flags = get<std::int32_t>(block->payload + 16);
+            if (std::isfinite(position.at) && std::isfinite(position.position))
+                contents.program->last = position;
         } else if (block->kind == File::GAP_MARK && contents.count > 0 &&
                    (contents.gaps.empty() || contents.gaps.back() != contents.count)) {
             contents.gaps.push_back(contents.count);
@@ -443,7 +516,7 @@ RecordingJournalFile::Tail RecordingJournalFile::readTail(const QString &path) {
         if (at < headerSize)
             return std::nullopt;
         std::optional<Block> block = blockAt(window, at);
-        if (block && block->kind == READINGS_BLOCK)
+        if (block && block->count != 0)
             return std::nullopt;
         return block;
     };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ class RecordingJournalFile {
     static constexpr std::uint32_t ASKED_MARK = 0x314B5341;      // "ASK1"
     static constexpr std::uint32_t SAVED_MARK = 0x31564153;      // "SAV1"
     static constexpr std::uint32_t GAP_MARK = 0x31504147;        // "GAP1"
+    static constexpr std::uint32_t PROGRAM_BLOCK = 0x31475250;   // "PRG1"
+    static constexpr std::uint32_t POSITION_BLOCK = 0x31534F50;  // "POS1"
     static constexpr std::size_t MAX_PRODUCT_BYTES = 1024;
     static constexpr std::size_t BLOCK_HEADER_SIZE = 16;
     static constexpr std::size_t RECORD_SIZE = 20;
@@ -79,6 +82,29 @@ class RecordingJournalFile {
     template <typename T>
     using Column = std::vector<T, UninitialisedAllocator<T>>;
 
+    // Where a program played during the recording stood.
+    enum PositionFlag : std::int32_t {
+        PROGRAM_WAITING = 1,  // a hold waited for the temperature: the program's clock stood still
+        PROGRAM_PAUSED = 2,
+        PROGRAM_ENDED = 4,  // finished or stopped: nothing to resume
+    };
+    struct ProgramPosition {
+        double at = 0.0;        // recording seconds (those of the readings)
+        double position = 0.0;  // the program's own seconds then
+        std::int32_t flags = 0;
+    };
+    // The last program played in a recording and its last known position.
+    struct ProgramState {
+        QByteArray program;  // the program file's bytes
+        ProgramPosition last;
+        // The program's position at recording second `at`: it went on with the recording's clock
+        // unless it waited or was paused.
+        double positionAt(double at) const;
+        bool ended() const { return (last.flags & PROGRAM_ENDED) != 0; }
+    };
+    // A program larger than this is not recorded in the journal (and cannot be resumed).
+    static constexpr std::size_t MAX_PROGRAM_BYTES = MAX_BLOCK_RECORDS * RECORD_SIZE - 4;
+
     struct Contents {
         Header header;
         Column<double> elapsed;
@@ -106,6 +132,8 @@ class RecordingJournalFile {
         // Seconds of the first and the last reading kept, also when only counting.
         double first_elapsed = 0.0;
         double last_elapsed = 0.0;
+        // The program that played last, when one was recorded.
+        std::optional<ProgramState> program;
     };
 
     // What the last bytes of a journal say, read without reading the rest.
@@ -127,6 +155,10 @@ class RecordingJournalFile {
     static void appendReadingsBlock(QByteArray &out, std::uint32_t sequence, const Reading *readings,
                                     std::size_t count);
     static void appendMark(QByteArray &out, std::uint32_t kind, std::uint32_t sequence);
+    // A program that starts playing: its file's bytes (at most MAX_PROGRAM_BYTES), padded to
+    // whole records.
+    static void appendProgramBlock(QByteArray &out, std::uint32_t sequence, const QByteArray &program);
+    static void appendPositionBlock(QByteArray &out, std::uint32_t sequence, const ProgramPosition &position);
 
     // Reads a journal through a bounded buffer, resynchronising past damaged blocks. With
     // `withReadings` false only counts them, holding none in memory. Throws OSError when the file

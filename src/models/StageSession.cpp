@@ -251,14 +251,17 @@ bool StageSession::playProgram(const std::vector<Setpoint> &program, double star
         return false;
     m_current->playSetpoints(program, start_time);
     m_playing = true;
+    emit program_started(SetpointProgram::fromSetpoints(program), 0.0);
     return true;
 }
 
-bool StageSession::playProgram(const SetpointProgram &program, double start_time) {
+bool StageSession::playProgram(const SetpointProgram &program, double start_time,
+                               const std::optional<ProgramPlayer::Resume> &resume) {
     if (!m_current)
         return false;
-    m_current->playProgram(program, start_time);
+    m_current->playProgram(program, start_time, resume);
     m_playing = true;
+    emit program_started(program, resume ? resume->position : 0.0);
     return true;
 }
 

@@ -54,8 +54,10 @@ class StageSession : public QObject {
     // Plays a program timed from `start_time` (SteadyWallClock seconds). False, and nothing
     // played, when no loop is running.
     bool playProgram(const std::vector<Setpoint> &program, double start_time);
-    // The same for a program with ramps, holds and cycles; it must have no problem().
-    bool playProgram(const SetpointProgram &program, double start_time);
+    // The same for a program with ramps, holds and cycles; it must have no problem(). With `resume`
+    // it goes on part-way (start_time then lies that far back) without sending the points passed.
+    bool playProgram(const SetpointProgram &program, double start_time,
+                     const std::optional<ProgramPlayer::Resume> &resume = std::nullopt);
     // Ends the playing program; `program_finished` follows at once.
     void stopProgram();
     bool isProgramPlaying() const { return m_playing; }
@@ -70,6 +72,8 @@ class StageSession : public QObject {
     void ramp_time(double value);
     void enabled(bool value);
     void paused();
+    // A program started playing at `position` of its own clock (0 unless resumed part-way).
+    void program_started(const SetpointProgram &program, double position);
     // The playing program ran out of setpoints, was stopped, or ended with its loop.
     void program_finished();
     // Where the playing program stands, after each pass of the loop.

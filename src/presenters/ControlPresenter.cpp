@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcControlPresenter, "src.presenters.ControlPresenter")
 
@@ -215,14 +214,9 @@ void ControlPresenter::_connectionError(const ErrorRecord &record) {
 
 QString ControlPresenter::_connectionErrorMessage(const ErrorRecord &record) {
     // A port that never opened was not lost: the user needs the reason to do something about it.
-    if (record.is<SerialPortError>()) {
-        try {
-            record.rethrow();
-        } catch (const SerialPortError &error) {
-            if (error.openFailure())
-                return error.message();
-        }
-    }
+    if (const std::optional<SerialPortError> error = record.as<SerialPortError>();
+        error && error->openFailure())
+        return error->message();
     return tr("Connection to device lost.");
 }
 
@@ -275,7 +269,7 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
         return _refusePlay(tr("No setpoints to run."));
     if (const QString problem = plot_view->getProgram().problem(); !problem.isEmpty())
         return _refusePlay(tr("The program cannot run: %1").arg(problem));
-    if (!_clearPlot())
+    if (!m_resume && !_clearPlot())
         return _refusePlay();
     // The question ran the event loop: the stage may have failed, the button been switched off, or
     // an edit been committed as the focus left its box.
@@ -292,10 +286,19 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     plot_controls_view->plotting_button->setChecked(true);
     console_view->power_button->setChecked(true);
 
-    const double start = SteadyWallClock::now();
-    plot_view->recording_start_time = start;
-    if (!session->playProgram(program, start))
+    // A resumed program goes on with the recording it was recovered with, from where it stood.
+    const double start = SteadyWallClock::now() - (m_resume ? m_resume->position : 0.0);
+    if (!m_resume)
+        plot_view->recording_start_time = start;
+    if (!session->playProgram(program, start, m_resume))
         _refusePlay();
+}
+
+void ControlPresenter::resumeProgram(const SetpointProgram &program, const ProgramPlayer::Resume &resume) {
+    plot_view->loadProgram(program);
+    m_resume = resume;
+    setpoint_controls_view->play_pause_button->setChecked(true);
+    m_resume.reset();
 }
 
 void ControlPresenter::_setpointsFinished() {
@@ -337,14 +340,12 @@ void ControlPresenter::loadSetpoints() {
     SetpointProgram program;
     try {
         program = SetpointProgramFile::loadProgram(path);
-    } catch (const ProgramPointError &error) {
-        log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(tr("Error loading setpoints from %1: %2").arg(path, error.message()));
-        return;
     } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        emit message_signal(
-            tr("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
+        // A point at fault is named as it is; the file's own failure gives its reason.
+        const bool point = dynamic_cast<const ProgramPointError *>(&error) != nullptr;
+        emit message_signal(tr("Error loading setpoints from %1: %2")
+                                .arg(path, point ? error.message() : failure_reason(error.message())));
         return;
     }
     // A program that started while the file dialog was open keeps its markers.

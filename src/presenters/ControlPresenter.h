@@ -69,6 +69,8 @@ class ControlPresenter : public QObject {
     void saveSetpoints();
     void loadSetpoints();
     void toggleSetpointProgram(bool play);
+    // Plays `program` from where a recovered recording's program stood, on with that recording.
+    void resumeProgram(const SetpointProgram &program, const ProgramPlayer::Resume &resume);
 
     // The loop that takes requests, or null.
     ControlThread *controlThread() const { return session->currentLoop(); }
@@ -111,5 +113,6 @@ class ControlPresenter : public QObject {
     void _saveEnded(int outcome, const ErrorRecord &failure);
 
     RecordingExport *m_export = nullptr;
+    std::optional<ProgramPlayer::Resume> m_resume;
     QPointer<SaveProgressDialog> m_saveDialog;
 };

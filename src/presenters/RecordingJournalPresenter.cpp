@@ -3,7 +3,10 @@
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "models/SetpointProgramFile.h"
+#include "models/StageSession.h"
 #include "presenters/ControlPresenter.h"
+#include "util/DurationText.h"
 #include "util/LoggingFunctions.h"
 #include "util/SteadyWallClock.h"
 #include "views/CentralWidget.h"
@@ -48,6 +51,25 @@ RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, 
     connect(m_plot, &TemperaturePlotView::recordingCleared, this, &RecordingJournalPresenter::_onCleared);
     connect(control, &ControlPresenter::data_saved_signal, this, &RecordingJournalPresenter::_onSaved);
     connect(m_store, &RecordingJournalStore::scanFinished, this, &RecordingJournalPresenter::_onScanFinished);
+    StageSession *session = control->session;
+    connect(session, &StageSession::program_started, this,
+            [this](const SetpointProgram &program, double position) {
+                m_programLog.started(program, _recordingSeconds(), position);
+            });
+    connect(session, &StageSession::program_progress, this, [this](const ProgramPlayer::Progress &progress) {
+        m_programLog.progressed(progress, _recordingSeconds());
+    });
+    connect(session, &StageSession::program_finished, this,
+            [this] { m_programLog.ended(_recordingSeconds()); });
+    // A stage that reads is connected: the program of a recovered recording can go on.
+    connect(session, &StageSession::temperature, this, [this] {
+        if (m_pendingResume && !m_resumeQuestion)
+            _askResume();
+    });
+}
+
+double RecordingJournalPresenter::_recordingSeconds() const {
+    return m_plot->recording_start_time ? SteadyWallClock::now() - *m_plot->recording_start_time : 0.0;
 }
 
 RecordingJournalPresenter::~RecordingJournalPresenter() {
@@ -90,6 +112,7 @@ RecordingJournal::Options RecordingJournalPresenter::_options() {
 
 void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal) {
     m_journal = std::move(journal);
+    m_programLog.attach(m_journal.get());
     m_saved = 0;
     if (m_reported_failure) {
         m_reported_failure = false;
@@ -111,6 +134,7 @@ void RecordingJournalPresenter::_closeJournal(bool clean) {
         return;
     if (m_saved >= qint64(m_journal->appended()))
         m_journal->markSaved();
+    m_programLog.attach(nullptr);
     m_journal->close(clean);
     m_journal.reset();
 }
@@ -119,6 +143,7 @@ void RecordingJournalPresenter::_closeJournal(bool clean) {
 void RecordingJournalPresenter::_dropJournal() {
     if (!m_journal)
         return;
+    m_programLog.attach(nullptr);
     m_journal->discard();
     m_pool->start(QRunnable::create([journal = std::shared_ptr<RecordingJournal>(std::move(m_journal))] {}));
 }
@@ -252,6 +277,7 @@ void RecordingJournalPresenter::recover(const QString &path) {
     contents.temperature = {};
     contents.status = {};
     _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()));
+    const std::optional<RecordingJournalFile::ProgramState> program = std::move(contents.program);
     const std::size_t skipped = contents.skipped_readings;
     if (skipped > 0)
         emit message_signal(tr("Recovered %1 readings from %2; %3 damaged readings could not be recovered.")
@@ -262,6 +288,70 @@ void RecordingJournalPresenter::recover(const QString &path) {
         emit message_signal(
             tr("Recovered %1 readings from %2").arg(readings).arg(startText(header.start_time)));
     emit recovered_signal(readings);
+    if (program && !program->ended())
+        _offerResume(*program, contents.last_elapsed);
+}
+
+// ---- resuming a recovered recording's program ----
+
+void RecordingJournalPresenter::_offerResume(const RecordingJournalFile::ProgramState &state,
+                                             double lastElapsed) {
+    SetpointProgram program;
+    try {
+        program = SetpointProgramFile::programFromJson(state.program);
+    } catch (const Error &) {
+        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+        return;
+    }
+    if (program.empty() || !program.problem().isEmpty())
+        return;
+    const bool waiting = (state.last.flags & RecordingJournalFile::PROGRAM_WAITING) != 0;
+    m_pendingResume = PendingResume{std::move(program), {state.positionAt(lastElapsed), waiting}};
+    delete m_resumeQuestion.data();
+    if (m_control->session->isRunning())
+        _askResume();
+    else
+        emit message_signal(
+            tr("The recovered recording's program can be resumed once the stage is connected."));
+}
+
+void RecordingJournalPresenter::_askResume() {
+    const PendingResume &pending = *m_pendingResume;
+    auto *box = new QMessageBox(
+        QMessageBox::Question, tr("Resume program?"),
+        tr("The program that was playing when the recording stopped had reached %1 of %2. Resume it from "
+           "there?")
+            .arg(duration_text(pending.at.position), duration_text(pending.program.duration())),
+        QMessageBox::NoButton, m_plot->window());
+    QPushButton *resumeButton = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
+    box->addButton(tr("Don't Resume"), QMessageBox::RejectRole);
+    box->setDefaultButton(resumeButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Readings keep arriving while the question waits; the answer is checked against what holds then.
+    connect(box, &QMessageBox::finished, this, [this, box, resumeButton] {
+        std::optional<PendingResume> pending = std::exchange(m_pendingResume, std::nullopt);
+        if (!pending)
+            return;
+        const bool wanted = box->clickedButton() == resumeButton;
+        const bool possible =
+            m_control->session->isRunning() && !m_control->isProgramPlaying() && !m_control->isSaving();
+        if (wanted && possible) {
+            log_message(lcJournal(),
+                        QStringLiteral("Resuming the recovered program at %1 s").arg(pending->at.position));
+            m_control->resumeProgram(pending->program, pending->at);
+            return;
+        }
+        if (wanted)
+            emit message_signal(
+                tr("The program was not resumed: the stage is not connected, a program runs or "
+                   "data are being saved."));
+        // Not offered again when this recording is recovered another time.
+        if (m_journal)
+            m_journal->markProgramPosition(
+                {_recordingSeconds(), pending->at.position, RecordingJournalFile::PROGRAM_ENDED});
+    });
+    m_resumeQuestion = box;
+    box->open();
 }
 
 void RecordingJournalPresenter::discard(const QString &path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
+#include "models/ProgramJournalLog.h"
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalStore.h"
 #include "views/RecordingsDialog.h"
@@ -53,6 +54,8 @@ class RecordingJournalPresenter : public QObject {
     RecordingJournal *journal() const { return m_journal.get(); }
     const std::deque<Candidate> &candidates() const { return m_candidates; }
     QMessageBox *question() const { return m_question; }
+    // The question whether to resume a recovered recording's program, while it is open.
+    QMessageBox *resumeQuestion() const { return m_resumeQuestion; }
 
     void setDevice(const std::optional<HalvexDeviceDetails> &details);
 
@@ -94,6 +97,9 @@ class RecordingJournalPresenter : public QObject {
     void _onSaved(qint64 readings);
     void _onFailure(quint64 generation, const QString &reason);
     void _onScanFinished();
+    double _recordingSeconds() const;
+    void _offerResume(const RecordingJournalFile::ProgramState &state, double lastElapsed);
+    void _askResume();
     RecordingJournal::Options _options();
     void _startJournal(std::unique_ptr<RecordingJournal> journal);
     void _closeJournal(bool clean);
@@ -111,6 +117,14 @@ class RecordingJournalPresenter : public QObject {
     RecordingJournalStore *m_store;
     std::optional<HalvexDeviceDetails> m_device;
     std::unique_ptr<RecordingJournal> m_journal;
+    ProgramJournalLog m_programLog;
+    // A recovered recording's program, offered for resuming once the stage reads.
+    struct PendingResume {
+        SetpointProgram program;
+        ProgramPlayer::Resume at;
+    };
+    std::optional<PendingResume> m_pendingResume;
+    QPointer<QMessageBox> m_resumeQuestion;
     quint64 m_generation = 0;
     qint64 m_saved = 0;
     bool m_reported_failure = false;

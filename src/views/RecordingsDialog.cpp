@@ -1,5 +1,7 @@
 #include "views/RecordingsDialog.h"
 
+#include "util/DurationText.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -7,18 +9,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-QString durationText(double seconds) {
-    const qint64 whole = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) : 0;
-    return QStringLiteral("%1:%2:%3")
-        .arg(whole / 3600)
-        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
-}  // namespace
 
 RecordingsDialog::RecordingsDialog(QWidget *parent) : QDialog(parent) {
     setWindowTitle(tr("Recordings"));
@@ -55,7 +45,7 @@ void RecordingsDialog::setRows(const std::vector<Row> &rows) {
     for (int i = 0; i < int(rows.size()); ++i) {
         const Row &row = rows[std::size_t(i)];
         const QStringList cells{row.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.stage,
-                                QString::number(row.readings), durationText(row.duration),
+                                QString::number(row.readings), duration_text(row.duration),
                                 row.saved ? tr("Yes") : tr("No")};
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(i, column, new QTableWidgetItem(cells[column]));

@@ -1,6 +1,7 @@
 #include "views/SetpointTableView.h"
 
 #include "Foundation/NumberText.h"
+#include "util/DurationText.h"
 
 #include <QDateTime>
 #include <QHeaderView>
@@ -11,18 +12,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-QString durationText(double seconds) {
-    const auto whole = static_cast<qint64>(std::llround(std::max(0.0, seconds)));
-    return QStringLiteral("%1:%2:%3")
-        .arg(whole / 3600)
-        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
-}  // namespace
 
 SetpointTableView::SetpointTableView(QWidget *parent) : QWidget(parent) {
     status_label = new QLabel(this);
@@ -164,7 +153,7 @@ QString SetpointTableView::progressText(const ProgramPlayer::Progress &progress,
         text += tr(", waiting for the temperature");
     const QDateTime end = now.addMSecs(static_cast<qint64>(std::llround(progress.remaining * 1000.0)));
     text += tr(". Elapsed %1, remaining %2, expected end %3.")
-                .arg(durationText(progress.elapsed), durationText(progress.remaining),
+                .arg(duration_text(progress.elapsed), duration_text(progress.remaining),
                      QLocale().toString(end, QLocale::ShortFormat));
     return text;
 }
