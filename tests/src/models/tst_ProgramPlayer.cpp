@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+Q_DECLARE_METATYPE(SetpointProgram)
+Q_DECLARE_METATYPE(std::vector<double>)
+
 namespace {
 
 using Point = SetpointProgram::Point;
@@ -56,6 +59,8 @@ class TestProgramPlayer : public QObject {
     void cyclesRepeatTheirPointsAndShiftTheRest();
     void pauseMidRampStopsClockAndWrites();
     void progressCountsRemainingTime();
+    void seekGoesOnWithoutReplayingThePast_data();
+    void seekGoesOnWithoutReplayingThePast();
 };
 
 void TestProgramPlayer::plainStepsTakeOnePointPerStepAtTheirTime() {
@@ -211,6 +216,67 @@ void TestProgramPlayer::progressCountsRemainingTime() {
     QCOMPARE(progress.elapsed, 95.0);
     QCOMPARE(progress.remaining, 545.0);
     QVERIFY(!progress.finished);
+}
+
+// A program resumed after a crash: the points before the position are not sent again, the stage is
+// given the value it should have there, and the program goes on on the resumed clock.
+void TestProgramPlayer::seekGoesOnWithoutReplayingThePast_data() {
+    QTest::addColumn<SetpointProgram>("played");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<double>("stage");              // °C the stage reads throughout
+    QTest::addColumn<std::vector<double>>("sent");  // values sent during the 30 s after resuming
+    QTest::addColumn<int>("cycle");                 // cycle played 30 s after resuming
+
+    QTest::newRow("steps: the current point, then the next at its time")
+        << program({{0, 20}, {100, 30}, {110, 40}, {200, 50}}) << 105.0 << false << 30.0
+        << std::vector<double>{30, 40} << 0;
+    QTest::newRow("before the first point: nothing until it comes")
+        << program({{50, 20}, {60, 30}}) << 40.0 << false << 20.0 << std::vector<double>{20, 30} << 0;
+    QTest::newRow("ramp: the line's value there, then on along it")
+        << program({{0, 20, true}, {100, 30}}) << 50.0 << false << 25.0
+        << std::vector<double>{25, 25.1, 25.2, 25.3} << 0;
+    QTest::newRow("hold waiting: the point again, and the clock waits for the stage")
+        << program({{0, 20}, {10, 40, false, true}, {20, 50}}) << 10.0 << true << 25.0
+        << std::vector<double>{40} << 0;
+    QTest::newRow("hold passed, stage in its band: on to the next point")
+        << program({{0, 20}, {10, 40, false, true}, {20, 50}}) << 15.0 << false << 40.0
+        << std::vector<double>{40, 50} << 0;
+    SetpointProgram cycled = program({{0, 20}, {10, 30}, {20, 40}});
+    cycled.points[0].cycle_end = 2;
+    cycled.points[0].cycle_count = 5;
+    // Passes of 20 s: resumed in the third, on into the fourth.
+    QTest::newRow("cycles: into the third pass")
+        << cycled << 45.0 << false << 25.0 << std::vector<double>{20, 30, 20} << 4;
+}
+
+void TestProgramPlayer::seekGoesOnWithoutReplayingThePast() {
+    QFETCH(SetpointProgram, played);
+    QFETCH(double, position);
+    QFETCH(bool, waiting);
+    QFETCH(double, stage);
+    QFETCH(std::vector<double>, sent);
+    QFETCH(int, cycle);
+
+    ProgramPlayer player(played, 0.5);
+    player.seek(position, waiting);
+    const std::vector<Write> writes =
+        run(player, position, position + 30.0, 0.25, [stage](double) { return stage; });
+    std::vector<double> values;
+    for (const Write &write : writes)
+        values.push_back(std::round(write.value * 10.0) / 10.0);
+    values.resize(std::min(values.size(), sent.size()));
+    QCOMPARE(values, sent);
+    QVERIFY(!writes.empty());
+    // The stage is given its value at once.
+    if (played.points.front().time <= position)
+        QCOMPARE(writes.front().elapsed, position);
+    if (cycle > 0)
+        QCOMPARE(player.progress().cycle, cycle);
+    if (waiting) {
+        QVERIFY(player.progress().waiting);
+        QCOMPARE(writes.size(), std::size_t(1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgramPlayer)

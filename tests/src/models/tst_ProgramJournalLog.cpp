@@ -1,0 +1,176 @@
+#include "models/ProgramJournalLog.h"
+#include "models/RecordingJournal.h"
+#include "models/RecordingJournalFile.h"
+#include "models/SetpointProgramFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using File = RecordingJournalFile;
+
+File::Header header() {
+    File::Header h;
+    h.start_time = 1765803622.5;
+    h.product_id = QStringLiteral("PS-120");
+    return h;
+}
+
+SetpointProgram rampAndHold() {
+    SetpointProgram program;
+    program.points = {{0, 20, true}, {600, 40, false, true}, {900, 25}};
+    return program;
+}
+
+ProgramPlayer::Progress at(int point, double elapsed, double held = 0.0, bool waiting = false,
+                           bool finished = false) {
+    ProgramPlayer::Progress progress;
+    progress.point = point;
+    progress.elapsed = elapsed;
+    progress.held = held;
+    progress.waiting = waiting;
+    progress.finished = finished;
+    return progress;
+}
+
+}  // namespace
+
+class TestProgramJournalLog : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void programAndPositionComeBack();
+    void positionCountsOnUnlessItStoodStill_data();
+    void positionCountsOnUnlessItStoodStill();
+    void endedProgramIsNotResumable();
+    void newJournalIsToldThePlayingProgram();
+    void damagedProgramBlockKeepsTheReadings();
+
+  private:
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    static RecordingJournal::Options fast() {
+        RecordingJournal::Options options;
+        options.drain_interval = 5ms;
+        return options;
+    }
+    QTemporaryDir m_dir;
+};
+
+// What a crash leaves: the program as its file would hold it, and where it stood last.
+void TestProgramJournalLog::programAndPositionComeBack() {
+    const QString file = path("crash.qvjournal");
+    {
+        RecordingJournal journal(file, header(), fast());
+        ProgramJournalLog log;
+        log.attach(&journal);
+        for (int i = 0; i < 100; ++i)
+            journal.append(i * 0.1, 20.0 + i * 0.01, 1);
+        log.started(rampAndHold(), 10.0);
+        log.progressed(at(0, 0.5), 10.5);
+        for (int i = 100; i < 700; ++i)
+            journal.append(i * 0.1, 21.0, 1);
+        log.progressed(at(0, 60.0), 70.0);  // every five seconds at most: written
+        log.progressed(at(0, 61.0), 71.0);  // not yet
+        journal.close(false);
+    }
+    const File::Contents contents = File::read(file);
+    QCOMPARE(contents.count, std::size_t(700));
+    QCOMPARE(contents.skipped_readings, std::size_t(0));
+    QVERIFY(contents.program.has_value());
+    QCOMPARE(SetpointProgramFile::programFromJson(contents.program->program), rampAndHold());
+    QCOMPARE(contents.program->last.at, 70.0);
+    QCOMPARE(contents.program->last.position, 60.0);
+    QVERIFY(!contents.program->ended());
+    // The readings stopped before the position's own time: it stands where it was written.
+    QCOMPARE(contents.program->positionAt(contents.last_elapsed), 60.0);
+    QCOMPARE(contents.program->positionAt(75.0), 65.0);
+}
+
+void TestProgramJournalLog::positionCountsOnUnlessItStoodStill_data() {
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("playing") << 0 << 130.0;
+    QTest::newRow("waiting at a hold") << int(File::PROGRAM_WAITING) << 100.0;
+    QTest::newRow("paused") << int(File::PROGRAM_PAUSED) << 100.0;
+    QTest::newRow("ended") << int(File::PROGRAM_ENDED) << 100.0;
+}
+
+void TestProgramJournalLog::positionCountsOnUnlessItStoodStill() {
+    QFETCH(int, flags);
+    QFETCH(double, expected);
+    File::ProgramState state;
+    state.last = {500.0, 100.0, flags};
+    QCOMPARE(state.positionAt(530.0), expected);
+    // Never back before the last position, whatever the clock says.
+    QCOMPARE(state.positionAt(400.0), 100.0);
+}
+
+void TestProgramJournalLog::endedProgramIsNotResumable() {
+    const QString file = path("ended.qvjournal");
+    {
+        RecordingJournal journal(file, header(), fast());
+        ProgramJournalLog log;
+        log.attach(&journal);
+        journal.append(0.0, 20.0, 1);
+        log.started(rampAndHold(), 0.0);
+        log.progressed(at(1, 600.0, 0.0, true), 600.0);
+        journal.append(700.0, 39.0, 1);
+        log.ended(700.0);
+        journal.close(false);
+    }
+    const File::Contents contents = File::read(file);
+    QVERIFY(contents.program.has_value());
+    QVERIFY(contents.program->ended());
+    // Waiting when it was stopped: the clock had stood still.
+    QCOMPARE(contents.program->last.position, 600.0);
+}
+
+// The recording a program starts clears the plot and begins a new journal after the program began.
+void TestProgramJournalLog::newJournalIsToldThePlayingProgram() {
+    const QString file = path("later.qvjournal");
+    ProgramJournalLog log;
+    log.started(rampAndHold(), 0.0, 250.0);
+    log.progressed(at(0, 260.0), 10.0);
+    {
+        RecordingJournal journal(file, header(), fast());
+        log.attach(&journal);
+        journal.append(10.5, 27.0, 1);
+        log.attach(nullptr);
+        journal.close(false);
+    }
+    const File::Contents contents = File::read(file);
+    QVERIFY(contents.program.has_value());
+    QCOMPARE(contents.program->last.position, 260.0);
+    QCOMPARE(contents.program->positionAt(10.5), 260.5);
+}
+
+// The reader passes a damaged program block like any other; the readings on both sides are kept.
+void TestProgramJournalLog::damagedProgramBlockKeepsTheReadings() {
+    QByteArray bytes = File::encodeHeader(header());
+    const File::Reading before[2] = {{0.0, 20.0, 1}, {1.0, 21.0, 1}};
+    const File::Reading after[1] = {{2.0, 22.0, 1}};
+    File::appendReadingsBlock(bytes, 0, before, 2);
+    const qsizetype programAt = bytes.size();
+    File::appendProgramBlock(bytes, 1, SetpointProgramFile::programToJson(rampAndHold()));
+    File::appendReadingsBlock(bytes, 2, after, 1);
+    bytes[programAt + 40] = char(bytes[programAt + 40] ^ 0x55);
+    const QString file = path("damaged.qvjournal");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const File::Contents contents = File::read(file);
+    QCOMPARE(contents.count, std::size_t(3));
+    QVERIFY(!contents.program.has_value());
+    QCOMPARE(contents.last_elapsed, 2.0);
+}
+
+QTEST_GUILESS_MAIN(TestProgramJournalLog)
+#include "tst_ProgramJournalLog.moc"
