@@ -149,8 +149,11 @@ void RecordingJournalPresenter::_dropJournal() {
 }
 
 void RecordingJournalPresenter::_onCleared() {
-    // The user let this recording go; its journal has nothing left to protect.
+    // The user let this recording go; its journal has nothing left to protect, its program nothing
+    // to go on with.
     _dropJournal();
+    m_pendingResume.reset();
+    delete m_resumeQuestion.data();
 }
 
 void RecordingJournalPresenter::_onSaved(qint64 readings) {
