@@ -1,15 +1,20 @@
 // How closely the control loop follows a ramp, and how often it writes while doing so. The stage is
 // simulated at a high time scale and the program is timed on a clock running as fast, so a
-// ten-minute ramp takes half a minute.
+// ten-minute ramp takes half a minute. Then a crash half way up a second run of it: how far from
+// where the program stood the journal says to resume it.
 
 #include "StageSim/StageSimulator.h"
 #include "models/ControlSignals.h"
 #include "models/ControlThread.h"
+#include "models/ProgramJournalLog.h"
+#include "models/RecordingJournal.h"
+#include "models/RecordingJournalFile.h"
 #include "models/hardware_models/PeltierStage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -29,6 +34,8 @@ constexpr double TIME_SCALE = 20.0;
 constexpr double RAMP_FROM = 25.0;
 constexpr double RAMP_TO = 45.0;
 constexpr double RAMP_SECONDS = 600.0;
+// Program seconds at which the simulated crash comes.
+constexpr double RESUME_AT = 300.0;
 
 void spin(int milliseconds) {
     QEventLoop loop;
@@ -118,5 +125,48 @@ int main(int argc, char *argv[]) {
     }
     std::printf("program_ramp_max_setpoint_error %.4f C\n", maxError);
     std::printf("program_ramp_writes_per_minute %.1f writes/min\n", rampWrites / (RAMP_SECONDS / 60.0));
-    return sent.empty() ? 1 : 0;
+    if (sent.empty())
+        return 1;
+
+    // A crash half way up the ramp: the loop stops without a word to the journal, which closes
+    // uncleanly; the position read back from it is compared with where the program really stood.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crash.qvjournal"));
+    double truePosition = 0.0;
+    {
+        RecordingJournalFile::Header header;
+        header.start_time = ControlThread::wallClockSeconds();
+        RecordingJournal::Options journalOptions;
+        journalOptions.drain_interval = std::chrono::milliseconds(50);
+        RecordingJournal journal(path, header, journalOptions);
+        ProgramJournalLog log;
+        log.attach(&journal);
+        ControlThread crashing(std::make_shared<PeltierStage>(sim.portPath()));
+        crashing.setProgramClock(programClock);
+        pool.start(&crashing);
+        spin(500);
+        const double begin = programClock();
+        QObject::connect(crashing.controlSignals(), &ControlSignals::temperature, &app,
+                         [&](double value) { journal.append(programClock() - begin, value, 1); });
+        QObject::connect(crashing.controlSignals(), &ControlSignals::program_progress, &app,
+                         [&](const ProgramPlayer::Progress &progress) {
+                             log.progressed(progress, programClock() - begin);
+                         });
+        crashing.playProgram(program, begin);
+        log.started(program, 0.0);
+        while (programClock() - begin < RESUME_AT)
+            spin(10);
+        truePosition = programClock() - begin;
+        QObject::disconnect(crashing.controlSignals(), nullptr, &app, nullptr);
+        crashing.setStop();
+        pool.waitForDone();
+    }
+    const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+    if (!contents.program || contents.program->ended()) {
+        std::fprintf(stderr, "the journal holds no program to resume\n");
+        return 1;
+    }
+    const double resumedPosition = contents.program->positionAt(contents.last_elapsed);
+    std::printf("program_resume_offset %.3f s\n", std::abs(truePosition - resumedPosition));
+    return 0;
 }
