@@ -89,9 +89,11 @@ StageRunner::StageRunner(RunCommandLine options, QObject *parent)
 }
 
 StageRunner::~StageRunner() {
-    // The recording's save and journal go before the session, the session's loops before the pool.
+    // The recording's save and journal go before the session, the session's loops and the store's
+    // tasks before the pool.
     delete m_recording;
     delete m_session;
+    delete m_store;
     m_pool.waitForDone();
 }
 
