@@ -320,25 +320,41 @@ void TestQuorvaneRun::recordsLikeTheWindow() {
 }
 
 void TestQuorvaneRun::stageFaultsEndTheRun_data() {
+    QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("fault") << QStringList{"--fault", "4", "--fault-after", "1"} << 4
-                           << "Overtemperature fault!";
-    QTest::newRow("garbage") << QStringList{"--reply", "garbage", "--reply-after", "1"} << 5
-                             << "Communication error with device.";
-    QTest::newRow("hang-up") << QStringList{"--hang-up-after", "1"} << 5 << "Connection to device lost.";
+    for (const QString &command : {QStringLiteral("record"), QStringLiteral("play")}) {
+        const QByteArray prefix = command.toUtf8() + ", ";
+        QTest::newRow(prefix + "fault")
+            << command << QStringList{"--fault", "4", "--fault-after", "1"} << 4 << "Overtemperature fault!";
+        QTest::newRow(prefix + "garbage")
+            << command << QStringList{"--reply", "garbage", "--reply-after", "1"} << 5
+            << "Communication error with device.";
+        QTest::newRow(prefix + "hang-up")
+            << command << QStringList{"--hang-up-after", "1"} << 5 << "Connection to device lost.";
+    }
 }
 
 void TestQuorvaneRun::stageFaultsEndTheRun() {
+    QFETCH(QString, command);
     QFETCH(QStringList, faults);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     const QString out = m_files.filePath(QStringLiteral("fault.csv"));
     QFile::remove(out);
-    const Result result = run(QStringList{QStringLiteral("record"), QStringLiteral("--out"), out,
-                                          QStringLiteral("--simulate"), QStringLiteral("--quiet")} +
-                              faults);
+    QStringList arguments{command};
+    if (command == QLatin1String("play")) {
+        const QString program = m_files.filePath(QStringLiteral("faulted.json"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"time": 0, "temperature": 30}, {"time": 60, "temperature": 35}])");
+        arguments << program;
+    }
+    const Result result = run(
+        arguments +
+        QStringList{QStringLiteral("--out"), out, QStringLiteral("--simulate"), QStringLiteral("--quiet")} +
+        faults);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
     // What was recorded before is saved all the same.

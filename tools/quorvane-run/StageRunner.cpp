@@ -427,6 +427,9 @@ void StageRunner::_onReport() {
 void StageRunner::_onProgramFinished() {
     if (m_phase != Phase::Running || m_options.command != RunCommandLine::Command::Play)
         return;
+    // A program also ends with a failed loop, whose error signal follows and says how the run ended.
+    if (!m_session->isRunning())
+        return;
     _printProgress();
     _message(QStringLiteral("Program finished."));
     _finish(RunCommandLine::EXIT_DONE);
