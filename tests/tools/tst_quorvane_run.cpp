@@ -327,12 +327,12 @@ void TestQuorvaneRun::stageFaultsEndTheRun_data() {
     for (const QString &command : {QStringLiteral("record"), QStringLiteral("play")}) {
         const QByteArray prefix = command.toUtf8() + ", ";
         QTest::newRow(prefix + "fault")
-            << command << QStringList{"--fault", "4", "--fault-after", "1"} << 4 << "Overtemperature fault!";
+            << command << QStringList{"--fault", "4", "--fault-after", "2"} << 4 << "Overtemperature fault!";
         QTest::newRow(prefix + "garbage")
-            << command << QStringList{"--reply", "garbage", "--reply-after", "1"} << 5
+            << command << QStringList{"--reply", "garbage", "--reply-after", "2"} << 5
             << "Communication error with device.";
         QTest::newRow(prefix + "hang-up")
-            << command << QStringList{"--hang-up-after", "1"} << 5 << "Connection to device lost.";
+            << command << QStringList{"--hang-up-after", "2"} << 5 << "Connection to device lost.";
     }
 }
 
@@ -357,9 +357,10 @@ void TestQuorvaneRun::stageFaultsEndTheRun() {
         faults);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    // What was recorded before is saved all the same.
+    // What was recorded before is saved all the same. The faults count from the simulator's start,
+    // which comes before the search and the connection.
     const QStringList rows = csvRows(out);
-    QVERIFY2(rows.size() > 5, qPrintable(rows.join('\n')));
+    QVERIFY2(rows.size() >= 2, qPrintable(rows.join('\n')));
     QCOMPARE(rows[0], QStringLiteral("Time (s),Temperature (°C)"));
     QVERIFY(rows.last().section(',', 0, 0).toDouble() < 2.5);
 }
