@@ -85,6 +85,8 @@ class TestQuorvaneRun : public QObject {
     void helpListsExitCodes();
 
     void listsTheSimulatedStage();
+    void noStage_data();
+    void noStage();
     void statusReadsOnce();
     void statusOfAFaultedStage();
     void setWritesAndReadsBack();
@@ -229,6 +231,25 @@ void TestQuorvaneRun::listsTheSimulatedStage() {
     QCOMPARE(stage.value("product").toString(), QStringLiteral("HX-PS-100"));
     QCOMPARE(stage.value("serial").toInteger(), 21034);
     QCOMPARE(stage.value("firmware").toString(), QStringLiteral("2.3.1"));
+}
+
+void TestQuorvaneRun::noStage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    // The test machines have no stage attached.
+    QTest::newRow("none found") << QStringList{"status"} << "No stage found.";
+    QTest::newRow("list finds none") << QStringList{"list"} << "No stage found.";
+    QTest::newRow("port gone") << QStringList{"record", "--port", "/dev/quorvane-no-such-port"}
+                               << "/dev/quorvane-no-such-port is gone";
+}
+
+void TestQuorvaneRun::noStage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QVERIFY(result.out.isEmpty());
 }
 
 void TestQuorvaneRun::statusReadsOnce() {
