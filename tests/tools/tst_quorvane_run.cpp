@@ -92,6 +92,7 @@ class TestQuorvaneRun : public QObject {
     void setWritesAndReadsBack();
     void setFailsWhenTheStageRefuses();
     void recordsLikeTheWindow();
+    void recordingWithoutDataFileIsOffered();
     void stageFaultsEndTheRun_data();
     void stageFaultsEndTheRun();
     void playsAProgram();
@@ -338,6 +339,22 @@ void TestQuorvaneRun::recordsLikeTheWindow() {
     QVERIFY(journals[0].saved);
     QCOMPARE(journals[0].product_id, QStringLiteral("HX-PS-100"));
     QCOMPARE(journals[0].serial_no, 21034);
+}
+
+void TestQuorvaneRun::recordingWithoutDataFileIsOffered() {
+    const Result result = run({QStringLiteral("record"), QStringLiteral("--duration"), QStringLiteral("1s"),
+                               QStringLiteral("--simulate"), QStringLiteral("--quiet")});
+    QCOMPARE(result.exitCode, 0);
+    const QDir folder(journalFolder());
+    const QStringList journals = folder.entryList({QStringLiteral("*.qvjournal")}, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    // The window's start-up scan offers it, as a recording it did not save itself.
+    const RecordingJournalStore::ScanResult scan = RecordingJournalStore::scan(
+        folder.path(), {folder.filePath(journals[0])}, RecordingJournalStore::MAX_AGE_SECONDS,
+        RecordingJournalStore::MAX_TOTAL_BYTES);
+    QCOMPARE(scan.candidates.size(), std::size_t(1));
+    QCOMPARE(scan.candidates[0].path, folder.filePath(journals[0]));
+    QVERIFY(scan.candidates[0].readings > 10);
 }
 
 void TestQuorvaneRun::stageFaultsEndTheRun_data() {
