@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 
 #include <cerrno>
@@ -43,6 +44,8 @@ PortOpenSystem currentSystem() {
         system.accessError = systemAccessError;
     if (system.procRoot.isEmpty())
         system.procRoot = QStringLiteral("/proc");
+    if (system.lockDirectories.isEmpty())
+        system.lockDirectories = serial_lock_directories();
     return system;
 }
 
@@ -139,6 +142,43 @@ std::optional<PortHolder> find_port_holder(const QString &devicePath, const QStr
     return ownHolder;
 }
 
+QStringList serial_lock_directories() {
+    return {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp")};
+}
+
+std::optional<PortHolder> find_lock_holder(const QString &devicePath, const QStringList &lockDirectories,
+                                           const QString &procRoot) {
+    // The serial library names the lock after the port without "/dev/", its slashes made underscores.
+    QStringList names;
+    for (const QString &path : {devicePath, QFileInfo(devicePath).canonicalFilePath()}) {
+        if (path.isEmpty())
+            continue;
+        QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+        name = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (!names.contains(name))
+            names << name;
+    }
+    for (const QString &directory : lockDirectories) {
+        for (const QString &name : names) {
+            const QString lockPath = directory + QLatin1Char('/') + name;
+            if (!QFileInfo::exists(lockPath))
+                continue;
+            qint64 pid = 0;
+            QString hostName;
+            QString appName;
+            if (!QLockFile(lockPath).getLockInfo(&pid, &hostName, &appName) || pid <= 0)
+                continue;
+            // A lock left by a process that is gone holds nothing.
+            if (!QFileInfo::exists(procRoot + QLatin1Char('/') + QString::number(pid)))
+                continue;
+            if (appName.isEmpty())
+                appName = QCoreApplication::translate("PortOpenFailure", "an unnamed program");
+            return PortHolder{pid, appName};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<PortOpenFailure> open_serial_port(QSerialPort &port) {
     const PortOpenSystem system = currentSystem();
     const PortOpenSystem::Attempt attempt = system.open(port);
@@ -162,6 +202,8 @@ std::optional<PortOpenFailure> open_serial_port(QSerialPort &port) {
         } else {
             failure.problem = PortOpenProblem::Busy;
             failure.holder = find_port_holder(device, system.procRoot);
+            if (!failure.holder)
+                failure.holder = find_lock_holder(device, system.lockDirectories, system.procRoot);
         }
     }
     return failure;

@@ -48,6 +48,15 @@ QString serial_device_path(const QString &portName);
 std::optional<PortHolder> find_port_holder(const QString &devicePath,
                                            const QString &procRoot = QStringLiteral("/proc"));
 
+// Where the serial library keeps its lock files ("LCK..ttyACM0", holding the holder's pid and name).
+QStringList serial_lock_directories();
+
+// The process named in the serial library's lock file of device_path, in the first of
+// lockDirectories that holds one, while <proc_root>/<pid> exists: a holder of another account,
+// whose descriptors this one cannot read, is named all the same. Nothing when there is none.
+std::optional<PortHolder> find_lock_holder(const QString &devicePath, const QStringList &lockDirectories,
+                                           const QString &procRoot = QStringLiteral("/proc"));
+
 // The operating system's side of opening a port. Tests replace parts of it to provoke failures
 // that cannot be made for real (a test running as root is never refused a device).
 struct PortOpenSystem {
@@ -60,6 +69,7 @@ struct PortOpenSystem {
     // The errno of asking for read and write access to the device, 0 when granted.
     std::function<int(const QString &devicePath)> accessError;
     QString procRoot;
+    QStringList lockDirectories;
 };
 
 // Replaces the parts that are set; a default-made value restores the system.

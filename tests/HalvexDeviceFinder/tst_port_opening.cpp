@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +77,8 @@ class TestPortOpening : public QObject {
     void holderScan_data();
     void holderScan();
     void holderFoundInTheRealProcFolder();
+    void lockFileNamesAHolderOfAnotherAccount_data();
+    void lockFileNamesAHolderOfAnotherAccount();
 
   private:
     QTemporaryDir m_dir;
@@ -270,6 +273,59 @@ void TestPortOpening::holderFoundInTheRealProcFolder() {
     holder.waitForFinished();
     QVERIFY(found);
     QCOMPARE(*found, (PortHolder{pid, QStringLiteral("sleep")}));
+}
+
+void TestPortOpening::lockFileNamesAHolderOfAnotherAccount_data() {
+    QTest::addColumn<QString>("lockName");  // empty: no lock file
+    QTest::addColumn<bool>("running");      // the pid in the lock is a process
+    QTest::addColumn<bool>("found");
+    QTest::newRow("held") << "LCK..ttyACM0" << true << true;
+    QTest::newRow("stale lock") << "LCK..ttyACM0" << false << false;
+    QTest::newRow("another port's lock") << "LCK..ttyACM1" << true << false;
+    QTest::newRow("no lock") << QString() << true << false;
+}
+
+void TestPortOpening::lockFileNamesAHolderOfAnotherAccount() {
+    QFETCH(QString, lockName);
+    QFETCH(bool, running);
+    QFETCH(bool, found);
+    const QString row =
+        m_dir.filePath(QStringLiteral("lock-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString device = row + QStringLiteral("/dev/ttyACM0");
+    QVERIFY(QDir().mkpath(row + "/dev"));
+    QVERIFY(QDir().mkpath(row + "/lock"));
+    QFile deviceFile(device);
+    QVERIFY(deviceFile.open(QIODevice::WriteOnly));
+    deviceFile.close();
+    // The holder's descriptors cannot be read: its proc folder has no fd folder.
+    QVERIFY(makeProcRoot(row + "/proc", {}));
+    if (running)
+        QVERIFY(QDir().mkpath(row + "/proc/4242"));
+    if (!lockName.isEmpty()) {
+        // The serial library's lock names the device without "/dev/", slashes made underscores; a
+        // device outside /dev, as here, keeps its whole path.
+        QString name = device;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        QFile lock(row + "/lock/" +
+                   lockName.replace(QStringLiteral("ttyACM0"), name)
+                       .replace(QStringLiteral("ttyACM1"), name + QLatin1Char('1')));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nminicom\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    PortOpenSystem system = failingSystem(QSerialPort::PermissionError, 0, row + "/proc");
+    system.lockDirectories = {row + "/none", row + "/lock"};
+    set_port_open_system(system);
+
+    QSerialPort port;
+    port.setPortName(device);
+    const std::optional<PortOpenFailure> failure = open_serial_port(port);
+    QVERIFY(failure);
+    QCOMPARE(failure->problem, PortOpenProblem::Busy);
+    QCOMPARE(failure->holder.has_value(), found);
+    if (found) {
+        QCOMPARE(*failure->holder, (PortHolder{4242, QStringLiteral("minicom")}));
+        QVERIFY(failure->message().contains(QStringLiteral("minicom (process 4242)")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPortOpening)

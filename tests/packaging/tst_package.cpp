@@ -63,7 +63,9 @@ class TestPackage : public QObject {
     void udevRule();
     void installedProgramFindsItsFiles();
     void lintianFindsNoErrors();
+    void programIsHardened_data();
     void programIsHardened();
+    void runnerNeedsNoDisplay();
     void thirdPartyLicencesNameEveryLibrary();
 
   private:
@@ -137,19 +139,24 @@ void TestPackage::fileList() {
     QVERIFY(!id.isEmpty());
     for (const QString &expected : {
              QStringLiteral("usr/bin/quorvane"),
+             QStringLiteral("usr/bin/quorvane-run"),
              QStringLiteral("usr/share/doc/quorvane/LICENSE.txt"),
              QStringLiteral("usr/share/doc/quorvane/THIRD-PARTY-LICENSES.txt"),
              QStringLiteral("usr/share/doc/quorvane/copyright"),
              QStringLiteral("usr/share/doc/quorvane/changelog.gz"),
              QStringLiteral("usr/share/man/man1/quorvane.1.gz"),
+             QStringLiteral("usr/share/man/man1/quorvane-run.1.gz"),
              QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(id),
              QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(id),
              QStringLiteral("usr/lib/udev/rules.d/60-quorvane.rules"),
          })
         QVERIFY2(paths.contains(expected), qPrintable(expected));
-    // The program is the only thing in /usr/bin: no simulator, no licence files, no folders.
-    const QStringList inBin = paths.filter(QRegularExpression(QStringLiteral("^usr/bin/.")));
-    QCOMPARE(inBin, QStringList{QStringLiteral("usr/bin/quorvane")});
+    // The program and its runner are the only things in /usr/bin: no simulator, no licence files, no
+    // folders.
+    QStringList inBin = paths.filter(QRegularExpression(QStringLiteral("^usr/bin/.")));
+    inBin.sort();
+    QCOMPARE(inBin,
+             (QStringList{QStringLiteral("usr/bin/quorvane"), QStringLiteral("usr/bin/quorvane-run")}));
 }
 
 void TestPackage::controlFields() {
@@ -260,19 +267,53 @@ void TestPackage::lintianFindsNoErrors() {
         qInfo().noquote() << lintian.output.trimmed();
 }
 
+void TestPackage::programIsHardened_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("quorvane") << QStringLiteral("usr/bin/quorvane");
+    QTest::newRow("quorvane-run") << QStringLiteral("usr/bin/quorvane-run");
+}
+
 void TestPackage::programIsHardened() {
+    QFETCH(QString, program);
     if (!QUORVANE_HARDENED)
         QSKIP("this build type is built without the hardening flags");
     if (tool("hardening-check").isEmpty())
         QSKIP("hardening-check is not installed (devscripts)");
     // Control-flow protection is not among the distribution's default flags on this release.
     const Result check =
-        run(tool("hardening-check"), {QStringLiteral("--nocfprotection"), installed("usr/bin/quorvane")});
+        run(tool("hardening-check"), {QStringLiteral("--nocfprotection"), installed(program)});
     for (const char *feature :
          {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
           "Read-only relocations: yes", "Immediate binding: yes"})
         QVERIFY2(check.output.contains(QLatin1String(feature)), qPrintable(feature + ("\n" + check.output)));
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+}
+
+void TestPackage::runnerNeedsNoDisplay() {
+    if (tool("readelf").isEmpty())
+        QUORVANE_SKIP_MISSING_TOOL("readelf is not installed (binutils)");
+    const Result dynamic = run(tool("readelf"), {QStringLiteral("-d"), installed("usr/bin/quorvane-run")});
+    QCOMPARE(dynamic.exitCode, 0);
+    QVERIFY2(dynamic.output.contains(QLatin1String("libQt6Core")), qPrintable(dynamic.output));
+    for (const char *library : {"libQt6Gui", "libQt6Widgets"})
+        QVERIFY2(!dynamic.output.contains(QLatin1String(library)), qPrintable(dynamic.output));
+    // Its manual page lists the exit codes its help lists.
+    const Result help = run(installed("usr/bin/quorvane-run"), {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    const QString manual = readText(QStringLiteral(QUORVANE_SOURCE_DIR "/packaging/quorvane-run.1.in"));
+    const QString exitSection =
+        manual.section(QStringLiteral(".SH EXIT STATUS"), 1).section(QStringLiteral(".SH"), 0, 0);
+    static const QRegularExpression manualCode(QStringLiteral("^\\.B (\\d+)$"),
+                                               QRegularExpression::MultilineOption);
+    static const QRegularExpression helpCode(QStringLiteral("^  (\\d+) "),
+                                             QRegularExpression::MultilineOption);
+    QStringList inManual, inHelp;
+    for (auto it = manualCode.globalMatch(exitSection); it.hasNext();)
+        inManual << it.next().captured(1);
+    for (auto it = helpCode.globalMatch(help.output.section(QStringLiteral("Exit codes:"), 1)); it.hasNext();)
+        inHelp << it.next().captured(1);
+    QVERIFY(inManual.contains(QStringLiteral("130")));
+    QCOMPARE(inManual, inHelp);
 }
 
 void TestPackage::thirdPartyLicencesNameEveryLibrary() {

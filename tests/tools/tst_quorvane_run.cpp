@@ -1,0 +1,564 @@
+// quorvane-run, run as a separate process against simulated stages: its own (--simulate) or one
+// this test holds, whose state shows what the runner did to the stage.
+
+#include "RunCommandLine.h"
+#include "StageSim/StageSimulator.h"
+#include "TestTools.h"
+#include "models/RecordingJournalFile.h"
+#include "models/RecordingJournalStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QList<QJsonObject> lines;
+};
+
+QList<QJsonObject> jsonLines(const QByteArray &out) {
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            lines << document.object();
+    }
+    return lines;
+}
+
+// Waits while letting this thread's events run, for the simulators' fault timers.
+bool waitFor(QProcess &process, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(20);
+    }
+    return process.state() == QProcess::NotRunning;
+}
+
+QStringList csvRows(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = file.readAll();
+    // A complete file ends with its last line's line feed.
+    if (!all.endsWith('\n'))
+        return {QStringLiteral("<no final line feed>")};
+    // The data files end their lines as the window's do, with CR LF.
+    QStringList rows = QString::fromUtf8(all).split(QLatin1Char('\n'));
+    rows.removeLast();
+    for (QString &row : rows) {
+        if (row.endsWith(QLatin1Char('\r')))
+            row.chop(1);
+    }
+    return rows;
+}
+
+}  // namespace
+
+class TestQuorvaneRun : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+
+    void durations_data();
+    void durations();
+    void refusesBadCommandLines_data();
+    void refusesBadCommandLines();
+    void helpListsExitCodes();
+
+    void listsTheSimulatedStage();
+    void noStage_data();
+    void noStage();
+    void statusReadsOnce();
+    void statusOfAFaultedStage();
+    void setWritesAndReadsBack();
+    void setFailsWhenTheStageRefuses();
+    void recordsLikeTheWindow();
+    void recordingWithoutDataFileIsOffered();
+    void stageFaultsEndTheRun_data();
+    void stageFaultsEndTheRun();
+    void playsAProgram();
+    void sigtermDuringPlayLeavesACompleteFile_data();
+    void sigtermDuringPlayLeavesACompleteFile();
+    void badProgramSendsNothing_data();
+    void badProgramSendsNothing();
+    void secondRunOnAPortNamesTheHolder();
+    void pythonExample();
+
+  private:
+    QProcess *start(const QStringList &arguments);
+    Result run(const QStringList &arguments, int timeoutMs = 30000);
+    QString journalFolder() const { return m_data.path() + QStringLiteral("/Halvex/Quorvane/journal"); }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_files;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestQuorvaneRun::init() {
+    QVERIFY(m_data.isValid());
+    QVERIFY(m_files.isValid());
+    QDir(journalFolder()).removeRecursively();
+}
+
+QProcess *TestQuorvaneRun::start(const QStringList &arguments) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+    // No display: the runner must not need one.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(QUORVANE_RUN), arguments);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+Result TestQuorvaneRun::run(const QStringList &arguments, int timeoutMs) {
+    QProcess *process = start(arguments);
+    Result result;
+    if (!waitFor(*process, timeoutMs)) {
+        process->kill();
+        process->waitForFinished();
+        result.err = "did not finish: " + arguments.join(' ').toUtf8();
+        return result;
+    }
+    result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    result.out = process->readAllStandardOutput();
+    result.err = process->readAllStandardError();
+    result.lines = jsonLines(result.out);
+    return result;
+}
+
+void TestQuorvaneRun::durations_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds");  // negative: refused
+    QTest::newRow("seconds") << "90s" << 90.0;
+    QTest::newRow("minutes") << "20m" << 1200.0;
+    QTest::newRow("hours") << "2h" << 7200.0;
+    QTest::newRow("fraction") << "1.5h" << 5400.0;
+    QTest::newRow("plain number") << "45" << 45.0;
+    QTest::newRow("zero") << "0s" << -1.0;
+    QTest::newRow("negative") << "-5m" << -1.0;
+    QTest::newRow("unknown unit") << "3d" << -1.0;
+    QTest::newRow("unit only") << "h" << -1.0;
+    QTest::newRow("empty") << "" << -1.0;
+}
+
+void TestQuorvaneRun::durations() {
+    QFETCH(QString, text);
+    QFETCH(double, seconds);
+    const std::optional<double> parsed = RunCommandLine::parseDuration(text);
+    if (seconds < 0) {
+        QVERIFY(!parsed);
+    } else {
+        QVERIFY(parsed);
+        QCOMPARE(*parsed, seconds);
+    }
+}
+
+void TestQuorvaneRun::refusesBadCommandLines_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no command") << QStringList{"--simulate"} << "No command";
+    QTest::newRow("unknown command") << QStringList{"fly"} << "Unknown command";
+    QTest::newRow("unknown option") << QStringList{"status", "--colour"} << "Unknown option";
+    QTest::newRow("play without file") << QStringList{"play"} << "play needs a program file";
+    QTest::newRow("extra argument") << QStringList{"status", "now"} << "Unexpected argument";
+    QTest::newRow("option of another command")
+        << QStringList{"status", "--duration", "5s"} << "only with record";
+    QTest::newRow("bad duration") << QStringList{"record", "--duration", "5x"} << "--duration";
+    QTest::newRow("fault without simulate") << QStringList{"status", "--fault", "2"} << "needs --simulate";
+    QTest::newRow("fault code out of range")
+        << QStringList{"status", "--simulate", "--fault", "9"} << "--fault";
+    QTest::newRow("setpoint out of range") << QStringList{"set", "--setpoint", "200"} << "--setpoint";
+    QTest::newRow("enable and disable") << QStringList{"set", "--enable", "--disable"} << "together";
+    QTest::newRow("set without values") << QStringList{"set"} << "at least one";
+    QTest::newRow("data file of unknown kind")
+        << QStringList{"record", "--out", "run.xlsx"} << ".csv or .txt";
+    QTest::newRow("data file in missing folder")
+        << QStringList{"record", "--out", "/no/such/folder/run.csv"} << "Cannot write";
+}
+
+void TestQuorvaneRun::refusesBadCommandLines() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(reason.toUtf8()), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+}
+
+void TestQuorvaneRun::helpListsExitCodes() {
+    const Result result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    for (const char *code : {"\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  130 "})
+        QVERIFY2(result.out.contains(code), code);
+}
+
+void TestQuorvaneRun::listsTheSimulatedStage() {
+    Result result = run({QStringLiteral("list"), QStringLiteral("--simulate")});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> rows = result.out.trimmed().split('\n');
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith("/dev/pts/") && rows[0].contains("HX-PS-100") && rows[0].contains("21034"),
+             rows[0].constData());
+
+    // Options may come before the command.
+    result = run({QStringLiteral("--json"), QStringLiteral("--simulate"), QStringLiteral("list")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.size(), 1);
+    const QJsonObject stage = result.lines[0];
+    QVERIFY(stage.value("port").toString().startsWith(QLatin1String("/dev/pts/")));
+    QCOMPARE(stage.value("product").toString(), QStringLiteral("HX-PS-100"));
+    QCOMPARE(stage.value("serial").toInteger(), 21034);
+    QCOMPARE(stage.value("firmware").toString(), QStringLiteral("2.3.1"));
+}
+
+void TestQuorvaneRun::noStage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    // The test machines have no stage attached.
+    QTest::newRow("none found") << QStringList{"status"} << "No stage found.";
+    QTest::newRow("list finds none") << QStringList{"list"} << "No stage found.";
+    QTest::newRow("port gone") << QStringList{"record", "--port", "/dev/quorvane-no-such-port"}
+                               << "/dev/quorvane-no-such-port is gone";
+}
+
+void TestQuorvaneRun::noStage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+}
+
+void TestQuorvaneRun::statusReadsOnce() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    sim.setTemperature(31.25);
+    const Result result =
+        run({QStringLiteral("status"), QStringLiteral("--port"), sim.portPath(), QStringLiteral("--json")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.size(), 1);
+    const QJsonObject status = result.lines[0];
+    QCOMPARE(status.value("port").toString(), sim.portPath());
+    QVERIFY(qAbs(status.value("temperature").toDouble() - 31.25) < 0.2);
+    QCOMPARE(status.value("setpoint").toDouble(), sim.state().setpoint);
+    QCOMPARE(status.value("margin").toDouble(), sim.state().margin);
+    QCOMPARE(status.value("enabled").toBool(), false);
+    QCOMPARE(status.value("fault").toInt(), 0);
+    for (const char *key : {"ramp_time", "fan_rpm", "status"})
+        QVERIFY2(status.contains(QLatin1String(key)), key);
+    // Reading changes nothing on the stage.
+    for (const QString &command : sim.receivedCommands())
+        QVERIFY2(command.contains(QLatin1Char('?')), qPrintable(command));
+}
+
+void TestQuorvaneRun::statusOfAFaultedStage() {
+    const Result result = run({QStringLiteral("--simulate"), QStringLiteral("--fault"), QStringLiteral("3"),
+                               QStringLiteral("status")});
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.out.contains("Sensor fault!"), result.out.constData());
+}
+
+void TestQuorvaneRun::setWritesAndReadsBack() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const Result result =
+        run({QStringLiteral("set"), QStringLiteral("--setpoint"), QStringLiteral("31.5"),
+             QStringLiteral("--margin"), QStringLiteral("0.3"), QStringLiteral("--ramp-time"),
+             QStringLiteral("1500"), QStringLiteral("--fan"), QStringLiteral("60"),
+             QStringLiteral("--enable"), QStringLiteral("--port"), sim.portPath(), QStringLiteral("--json")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.size(), 1);
+    QCOMPARE(result.lines[0].value("held").toBool(), true);
+    const StageSimulator::State state = sim.state();
+    QCOMPARE(state.setpoint, 31.5);
+    QCOMPARE(state.margin, 0.3);
+    QCOMPARE(state.rampTime, 1500.0);
+    QVERIFY(state.enabled);
+    QVERIFY(sim.receivedCommands().contains(QStringLiteral("<fanpercent 60.0>")));
+}
+
+void TestQuorvaneRun::setFailsWhenTheStageRefuses() {
+    // A latched fault keeps the driver off.
+    const Result result = run({QStringLiteral("set"), QStringLiteral("--enable"),
+                               QStringLiteral("--simulate"), QStringLiteral("--fault"), QStringLiteral("2")});
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.contains("did not switch the driver on"), result.err.constData());
+    QVERIFY2(result.err.contains("Fan fault!"), result.err.constData());
+}
+
+void TestQuorvaneRun::recordsLikeTheWindow() {
+    const QString out = m_files.filePath(QStringLiteral("run.csv"));
+    const Result result =
+        run({QStringLiteral("record"), QStringLiteral("--duration"), QStringLiteral("2s"),
+             QStringLiteral("--out"), out, QStringLiteral("--simulate"), QStringLiteral("--json")});
+    QCOMPARE(result.exitCode, 0);
+    // Progress once a second from the first reading: at 0, 1 and 2 s at most.
+    QVERIFY2(result.lines.size() >= 2 && result.lines.size() <= 3, result.out.constData());
+    for (const QJsonObject &line : result.lines) {
+        for (const char *key : {"time", "temperature", "setpoint", "status", "fault"})
+            QVERIFY2(line.contains(QLatin1String(key)), key);
+    }
+    QVERIFY(result.lines[1].value("time").toDouble() > result.lines[0].value("time").toDouble() + 0.5);
+
+    const QStringList rows = csvRows(out);
+    QVERIFY2(rows.size() > 20, qPrintable(rows.join('\n')));
+    QCOMPARE(rows[0], QStringLiteral("Time (s),Temperature (°C)"));
+    QCOMPARE(rows[1].section(',', 0, 0).toDouble(), 0.0);
+    QVERIFY(rows.last().section(',', 0, 0).toDouble() < 2.5);
+
+    // The journal sits where the window looks, saved, with every reading of the file.
+    QThreadPool pool;
+    RecordingJournalStore store(journalFolder(), &pool);
+    const std::vector<RecordingJournalStore::Summary> journals = store.summaries();
+    QCOMPARE(journals.size(), std::size_t(1));
+    QCOMPARE(journals[0].readings, qint64(rows.size() - 1));
+    QVERIFY(journals[0].saved);
+    QCOMPARE(journals[0].product_id, QStringLiteral("HX-PS-100"));
+    QCOMPARE(journals[0].serial_no, 21034);
+}
+
+void TestQuorvaneRun::recordingWithoutDataFileIsOffered() {
+    const Result result = run({QStringLiteral("record"), QStringLiteral("--duration"), QStringLiteral("1s"),
+                               QStringLiteral("--simulate"), QStringLiteral("--quiet")});
+    QCOMPARE(result.exitCode, 0);
+    const QDir folder(journalFolder());
+    const QStringList journals = folder.entryList({QStringLiteral("*.qvjournal")}, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    // The window's start-up scan offers it, as a recording it did not save itself.
+    const RecordingJournalStore::ScanResult scan = RecordingJournalStore::scan(
+        folder.path(), {folder.filePath(journals[0])}, RecordingJournalStore::MAX_AGE_SECONDS,
+        RecordingJournalStore::MAX_TOTAL_BYTES);
+    QCOMPARE(scan.candidates.size(), std::size_t(1));
+    QCOMPARE(scan.candidates[0].path, folder.filePath(journals[0]));
+    QVERIFY(scan.candidates[0].readings > 10);
+}
+
+void TestQuorvaneRun::stageFaultsEndTheRun_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    for (const QString &command : {QStringLiteral("record"), QStringLiteral("play")}) {
+        const QByteArray prefix = command.toUtf8() + ", ";
+        QTest::newRow(prefix + "fault")
+            << command << QStringList{"--fault", "4", "--fault-after", "2"} << 4 << "Overtemperature fault!";
+        QTest::newRow(prefix + "garbage")
+            << command << QStringList{"--reply", "garbage", "--reply-after", "2"} << 5
+            << "Communication error with device.";
+        QTest::newRow(prefix + "hang-up")
+            << command << QStringList{"--hang-up-after", "2"} << 5 << "Connection to device lost.";
+    }
+}
+
+void TestQuorvaneRun::stageFaultsEndTheRun() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, faults);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QString out = m_files.filePath(QStringLiteral("fault.csv"));
+    QFile::remove(out);
+    QStringList arguments{command};
+    if (command == QLatin1String("play")) {
+        const QString program = m_files.filePath(QStringLiteral("faulted.json"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"time": 0, "temperature": 30}, {"time": 60, "temperature": 35}])");
+        arguments << program;
+    }
+    const Result result = run(
+        arguments +
+        QStringList{QStringLiteral("--out"), out, QStringLiteral("--simulate"), QStringLiteral("--quiet")} +
+        faults);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    // What was recorded before is saved all the same. The faults count from the simulator's start,
+    // which comes before the search and the connection.
+    const QStringList rows = csvRows(out);
+    QVERIFY2(rows.size() >= 2, qPrintable(rows.join('\n')));
+    QCOMPARE(rows[0], QStringLiteral("Time (s),Temperature (°C)"));
+    QVERIFY(rows.last().section(',', 0, 0).toDouble() < 2.5);
+}
+
+void TestQuorvaneRun::playsAProgram() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const QString program = m_files.filePath(QStringLiteral("program.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"time": 0, "temperature": 30}, {"time": 1.5, "temperature": 35.5}])");
+    file.close();
+    const QString out = m_files.filePath(QStringLiteral("play.csv"));
+    const Result result = run({QStringLiteral("play"), program, QStringLiteral("--out"), out,
+                               QStringLiteral("--port"), sim.portPath(), QStringLiteral("--json")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.lines.size() >= 2, result.out.constData());
+    const QJsonObject last = result.lines.last();
+    QVERIFY2(last.contains(QLatin1String("program")), result.out.constData());
+    QCOMPARE(last.value("program").toObject().value("points").toInt(), 2);
+    QCOMPARE(last.value("program").toObject().value("point").toInt(), 1);
+    // The stage is left as the program left it: on, at its last setpoint.
+    QCOMPARE(sim.state().setpoint, 35.5);
+    QVERIFY(sim.state().enabled);
+    QVERIFY(csvRows(out).size() > 10);
+    // The journal names the stage given by --port.
+    QThreadPool pool;
+    RecordingJournalStore store(journalFolder(), &pool);
+    QCOMPARE(store.summaries().size(), std::size_t(1));
+    QCOMPARE(store.summaries()[0].product_id, QStringLiteral("HX-PS-100"));
+}
+
+void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile_data() {
+    QTest::addColumn<bool>("disableAtEnd");
+    QTest::newRow("stage left as it is") << false;
+    QTest::newRow("--disable-at-end") << true;
+}
+
+void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile() {
+    QFETCH(bool, disableAtEnd);
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const QString program = m_files.filePath(QStringLiteral("long.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"time": 0, "temperature": 40}, {"time": 600, "temperature": 20}])");
+    file.close();
+    const QString out = m_files.filePath(QStringLiteral("interrupted.csv"));
+    QStringList arguments{QStringLiteral("play"),   program,        QStringLiteral("--out"), out,
+                          QStringLiteral("--port"), sim.portPath(), QStringLiteral("--json")};
+    if (disableAtEnd)
+        arguments << QStringLiteral("--disable-at-end");
+    QProcess *process = start(arguments);
+    QByteArray out1;
+    QTRY_VERIFY_WITH_TIMEOUT((out1 += process->readAllStandardOutput()).count('\n') >= 2, 15000);
+    process->terminate();  // SIGTERM
+    QVERIFY(waitFor(*process, 15000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 130);
+
+    const QStringList rows = csvRows(out);
+    QVERIFY2(rows.size() > 10, qPrintable(rows.join('\n')));
+    QCOMPARE(rows[0], QStringLiteral("Time (s),Temperature (°C)"));
+    for (const QString &row : rows.mid(1)) {
+        bool timeOk = false, temperatureOk = false;
+        row.section(',', 0, 0).toDouble(&timeOk);
+        row.section(',', 1, 1).toDouble(&temperatureOk);
+        QVERIFY2(timeOk && temperatureOk && row.count(',') == 1, qPrintable(row));
+    }
+    QThreadPool pool;
+    RecordingJournalStore store(journalFolder(), &pool);
+    QCOMPARE(store.summaries().size(), std::size_t(1));
+    QCOMPARE(store.summaries()[0].readings, qint64(rows.size() - 1));
+    QVERIFY(store.summaries()[0].saved);
+    // The port was closed: another program can open it.
+    QCOMPARE(sim.state().setpoint, 40.0);
+    QCOMPARE(sim.state().enabled, !disableAtEnd);
+    const Result after = run({QStringLiteral("status"), QStringLiteral("--port"), sim.portPath()});
+    QCOMPARE(after.exitCode, 0);
+}
+
+void TestQuorvaneRun::badProgramSendsNothing_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QByteArray() << "Error loading setpoints from";
+    QTest::newRow("not JSON") << QByteArray("[{\"time\": 0,") << "Error loading setpoints from";
+    QTest::newRow("no temperature") << QByteArray(R"([{"time": 0}])") << "Error loading setpoints from";
+    QTest::newRow("empty program") << QByteArray("[]") << "No setpoints to run.";
+    QTest::newRow("temperature out of range")
+        << QByteArray(R"([{"time": 0, "temperature": 30}, {"time": 10, "temperature": 500}])")
+        << "point 2: \"temperature\" must be from -20 to 110";
+    QTest::newRow("ramp on the last point")
+        << QByteArray(R"([{"time": 0, "temperature": 30}, {"time": 10, "temperature": 40, "ramp": true}])")
+        << "Error loading setpoints from";
+}
+
+void TestQuorvaneRun::badProgramSendsNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const QString program = m_files.filePath(QStringLiteral("bad.json"));
+    QFile::remove(program);
+    if (!content.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const Result result = run({QStringLiteral("play"), program, QStringLiteral("--port"), sim.portPath()});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QCOMPARE(sim.bytesReceived(), 0);
+    QVERIFY(!QDir(journalFolder()).exists() || QDir(journalFolder()).isEmpty());
+}
+
+void TestQuorvaneRun::secondRunOnAPortNamesTheHolder() {
+    QProcess *first = start({QStringLiteral("record"), QStringLiteral("--simulate"),
+                             QStringLiteral("--duration"), QStringLiteral("20s"), QStringLiteral("--json")});
+    // The first progress line comes once the port is open and read.
+    QTRY_VERIFY_WITH_TIMEOUT(first->canReadLine(), 15000);
+    const QString err = QString::fromUtf8(first->readAllStandardError());
+    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral("/dev/pts/\\d+")).match(err);
+    QVERIFY2(port.hasMatch(), qPrintable(err));
+
+    const Result second = run({QStringLiteral("status"), QStringLiteral("--port"), port.captured()});
+    QCOMPARE(second.exitCode, 3);
+    QVERIFY2(second.err.contains(QStringLiteral("process %1").arg(first->processId()).toUtf8()),
+             second.err.constData());
+    QVERIFY2(second.err.contains("quorvane-run"), second.err.constData());
+
+    first->terminate();
+    QVERIFY(waitFor(*first, 15000));
+    QCOMPARE(first->exitCode(), 130);
+}
+
+void TestQuorvaneRun::pythonExample() {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QUORVANE_SKIP_MISSING_TOOL("python3 is not installed");
+    const QString program = m_files.filePath(QStringLiteral("example.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"time": 0, "temperature": 28}, {"time": 2, "temperature": 30}])");
+    file.close();
+    const QString out = m_files.filePath(QStringLiteral("example.csv"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+    process.setProcessEnvironment(environment);
+    process.start(python, {QStringLiteral(QUORVANE_SOURCE_DIR "/examples/run_program.py"),
+                           QStringLiteral("--runner"), QStringLiteral(QUORVANE_RUN),
+                           QStringLiteral("--simulate"), QStringLiteral("--out"), out, program});
+    QVERIFY(waitFor(process, 30000));
+    const QByteArray output = process.readAllStandardOutput();
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    // It read the progress lines: one summary line per second and the end.
+    QVERIFY2(output.contains("point 2 of 2"), output.constData());
+    QVERIFY2(output.contains("finished"), output.constData());
+    QVERIFY(csvRows(out).size() > 10);
+}
+
+QTEST_GUILESS_MAIN(TestQuorvaneRun)
+#include "tst_quorvane_run.moc"

@@ -1,0 +1,13 @@
+# Run after linking quorvane-run: its dynamic section must name neither Qt Gui nor Qt Widgets.
+find_program(READELF readelf)
+if(NOT READELF)
+  message(STATUS "readelf not found; the Qt Gui check of ${BINARY} is skipped")
+  return()
+endif()
+execute_process(COMMAND ${READELF} -d ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "readelf could not read ${BINARY}")
+endif()
+if(dynamic MATCHES "libQt6(Gui|Widgets)")
+  message(FATAL_ERROR "${BINARY} links ${CMAKE_MATCH_0}; it must run without a display")
+endif()

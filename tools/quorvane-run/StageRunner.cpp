@@ -1,0 +1,641 @@
+#include "StageRunner.h"
+
+#include "Foundation/ErrorKinds.h"
+#include "HalvexDeviceFinder/HalvexDeviceMap.h"
+#include "HalvexDeviceFinder/device_search.h"
+#include "HalvexFileFunctions/file_output.h"
+#include "models/ControlThread.h"
+#include "models/RecordingJournalStore.h"
+#include "models/SetpointProgramFile.h"
+#include "models/StageRecording.h"
+#include "models/StageSession.h"
+#include "models/hardware_models/PeltierStage.h"
+#include "models/hardware_models/SerialPortError.h"
+#include "util/Defaults.h"
+#include "util/LoggingFunctions.h"
+#include "util/SimulatedStagePort.h"
+#include "util/SteadyWallClock.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcStageRunner, "src.tools.StageRunner")
+
+namespace {
+
+QString statusText(int status) {
+    switch (status) {
+        case 0:
+            return QStringLiteral("disabled");
+        case 1:
+            return QStringLiteral("temperature reached");
+        case 2:
+            return QStringLiteral("heating");
+        case 3:
+            return QStringLiteral("cooling");
+        default:
+            return QStringLiteral("status %1").arg(status);
+    }
+}
+
+QString faultText(int fault) {
+    if (fault == 0)
+        return QStringLiteral("none");
+    return Defaults::FAULT_MESSAGES.value(fault, QStringLiteral("Fault %1!").arg(fault));
+}
+
+QString number(double value, int decimals) {
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("-");
+}
+
+// JSON has no NaN; a value not yet read is null.
+QJsonValue jsonNumber(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+// What `set` compares: the stage may keep a value rounded to its own resolution.
+struct Setting {
+    const char *name;
+    const char *label;
+    const char *unit;
+    double tolerance;
+};
+
+constexpr Setting kSetpoint{"setpoint", "setpoint", "°C", 0.01};
+constexpr Setting kMargin{"margin", "margin", "°C", 0.01};
+constexpr Setting kRampTime{"ramp_time", "ramp time", "ms", 0.5};
+constexpr Setting kFan{"fan", "fan speed", "%", 0.5};
+
+}  // namespace
+
+StageRunner::StageRunner(RunCommandLine options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)) {
+    // The loop and a data save at most.
+    m_pool.setMaxThreadCount(2);
+    m_progressTimer.setInterval(1000);
+    connect(&m_progressTimer, &QTimer::timeout, this, &StageRunner::_printProgress);
+    m_durationTimer.setSingleShot(true);
+    m_durationTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_durationTimer, &QTimer::timeout, this, [this] {
+        _message(QStringLiteral("Recording finished."));
+        _finish(RunCommandLine::EXIT_DONE);
+    });
+}
+
+StageRunner::~StageRunner() {
+    // The recording's save and journal go before the session, the session's loops and the store's
+    // tasks before the pool.
+    delete m_recording;
+    delete m_session;
+    delete m_store;
+    m_pool.waitForDone();
+}
+
+void StageRunner::start() {
+    log_message(lcStageRunner(), QStringLiteral("Starting %1").arg(QCoreApplication::arguments().join(' ')));
+    // A program that cannot play is refused before any port is opened.
+    if (m_options.command == RunCommandLine::Command::Play && !_loadProgram())
+        return _finish(RunCommandLine::EXIT_USAGE);
+    if (m_options.simulate && !_startSimulator())
+        return _finish(RunCommandLine::EXIT_NO_STAGE);
+    if (m_options.command == RunCommandLine::Command::List)
+        return _list();
+    if (!_choosePort())
+        return _finish(RunCommandLine::EXIT_NO_STAGE);
+    _startSession();
+}
+
+bool StageRunner::_loadProgram() {
+    const QString &path = m_options.program;
+    try {
+        m_program = SetpointProgramFile::loadProgram(path);
+    } catch (const ProgramPointError &error) {
+        log_traceback(lcStageRunner(), ErrorRecord::fromCurrentException());
+        _error(QStringLiteral("Error loading setpoints from %1: %2").arg(path, error.message()));
+        return false;
+    } catch (const Error &error) {
+        log_traceback(lcStageRunner(), ErrorRecord::fromCurrentException());
+        _error(
+            QStringLiteral("Error loading setpoints from %1: %2").arg(path, failure_reason(error.message())));
+        return false;
+    }
+    if (m_program.empty()) {
+        _error(QStringLiteral("No setpoints to run."));
+        return false;
+    }
+    if (const QString problem = m_program.problem(); !problem.isEmpty()) {
+        _error(QStringLiteral("The program cannot run: %1").arg(problem));
+        return false;
+    }
+    // The player would skip such a point without a word; with no one watching, the file is refused.
+    for (std::size_t i = 0; i < m_program.points.size(); ++i) {
+        const double temperature = m_program.points[i].temperature;
+        if (temperature < ProgramPlayer::MIN_SETPOINT || temperature > ProgramPlayer::MAX_SETPOINT) {
+            _error(
+                QStringLiteral("The program cannot run: point %1: \"temperature\" must be from %2 to %3 °C.")
+                    .arg(i + 1)
+                    .arg(ProgramPlayer::MIN_SETPOINT)
+                    .arg(ProgramPlayer::MAX_SETPOINT));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StageRunner::_startSimulator() {
+    try {
+        m_simulator = std::make_unique<SimulatedStagePort>(m_options.faults);
+    } catch (const Error &error) {
+        log_traceback(lcStageRunner(), ErrorRecord::fromCurrentException());
+        _error(error.message());
+        return false;
+    }
+    _message(QStringLiteral("Simulated stage on %1").arg(m_simulator->portPath()));
+    return true;
+}
+
+bool StageRunner::_choosePort() {
+    if (!m_options.port.isEmpty()) {
+        m_port = m_options.port;
+        return true;
+    }
+    const HalvexDeviceMap found = find_peltier_stages();
+    for (const QString &reason : found.unopenedPorts())
+        _error(reason);
+    if (m_simulator && found.contains(m_simulator->portPath())) {
+        m_port = m_simulator->portPath();
+        m_details = found.value(m_port);
+        return true;
+    }
+    if (found.size() == 1) {
+        m_port = found.keys().constFirst();
+        m_details = found.value(m_port);
+        return true;
+    }
+    if (found.isEmpty())
+        _error(QStringLiteral("No stage found."));
+    else
+        _error(QStringLiteral("%1 stages found; choose one with --port: %2")
+                   .arg(found.size())
+                   .arg(found.keys().join(QStringLiteral(", "))));
+    return false;
+}
+
+void StageRunner::_list() {
+    const HalvexDeviceMap found = find_peltier_stages();
+    for (const QString &reason : found.unopenedPorts())
+        _error(reason);
+    for (const HalvexDeviceDetails &details : found.values()) {
+        const QString firmware = details.firmware() ? details.firmware()->toString() : QString();
+        if (m_options.json) {
+            _json({{QStringLiteral("port"), details.address()},
+                   {QStringLiteral("product"), details.product_id()},
+                   {QStringLiteral("serial"), details.serial_no()},
+                   {QStringLiteral("firmware"), firmware}});
+        } else {
+            std::printf("%s\t%s\tserial %lld\tfirmware %s\n", qPrintable(details.address()),
+                        qPrintable(details.product_id()), static_cast<long long>(details.serial_no()),
+                        qPrintable(firmware.isEmpty() ? QStringLiteral("-") : firmware));
+        }
+    }
+    std::fflush(stdout);
+    if (found.isEmpty()) {
+        _error(QStringLiteral("No stage found."));
+        return _finish(RunCommandLine::EXIT_NO_STAGE);
+    }
+    _finish(RunCommandLine::EXIT_DONE);
+}
+
+void StageRunner::_startSession() {
+    m_session = new StageSession(&m_pool, this);
+    connect(m_session, &StageSession::setpoint, this, [this](double value) { m_setpoint = value; });
+    connect(m_session, &StageSession::margin, this, [this](double value) { m_margin = value; });
+    connect(m_session, &StageSession::ramp_time, this, [this](double value) { m_rampTime = value; });
+    connect(m_session, &StageSession::enabled, this, [this](bool value) {
+        m_enabled = value;
+        // The last of the start reads: the loop takes requests from here.
+        if (!m_started) {
+            m_started = true;
+            _onStarted();
+        }
+    });
+    connect(m_session, &StageSession::temperature, this, [this](double value) { m_temperature = value; });
+    connect(m_session, &StageSession::fan_speed, this, [this](int value) { m_fanSpeed = value; });
+    connect(m_session, &StageSession::status, this, [this](int value) { m_status = value; });
+    connect(m_session, &StageSession::fault, this, [this](int value) {
+        m_fault = value;
+        _onReport();
+    });
+    connect(m_session, &StageSession::program_progress, this,
+            [this](const ProgramPlayer::Progress &progress) { m_progress = progress; });
+    connect(m_session, &StageSession::program_finished, this, &StageRunner::_onProgramFinished);
+    connect(m_session, &StageSession::communication_error, this,
+            [this](const ErrorRecord &record) { _onFailure(record, false); });
+    connect(m_session, &StageSession::connection_error, this,
+            [this](const ErrorRecord &record) { _onFailure(record, true); });
+    connect(m_session, &StageSession::finished, this, &StageRunner::_onLoopFinished);
+
+    const bool records = m_options.command == RunCommandLine::Command::Record ||
+                         m_options.command == RunCommandLine::Command::Play;
+    if (records) {
+        // The window's journal folder, so the recording shows in its File > Recordings.
+        m_store = new RecordingJournalStore(QString(), &m_pool, this);
+        m_recording = new StageRecording(m_session, m_store, this);
+        if (m_details)
+            m_recording->setStage(m_details->product_id(), m_details->serial_no());
+        connect(m_recording, &StageRecording::reading, this, [this] {
+            if (m_recording->readings() != 1)
+                return;
+            _printProgress();
+            m_progressTimer.start();
+            if (m_options.duration) {
+                const double ms =
+                    std::min(*m_options.duration * 1000.0, double(std::numeric_limits<int>::max()));
+                m_durationTimer.start(int(ms));
+            }
+        });
+        connect(m_recording, &StageRecording::saved, this, &StageRunner::_saved);
+        connect(m_recording, &StageRecording::journal_failed, this, [this](const QString &reason) {
+            _error(QStringLiteral("Recording is not being backed up: %1").arg(reason));
+        });
+    }
+    m_phase = Phase::Running;
+    log_message(lcStageRunner(), QStringLiteral("Starting control thread on %1").arg(m_port));
+    m_session->start(std::make_shared<PeltierStage>(m_port));
+}
+
+void StageRunner::_onStarted() {
+    if (m_phase != Phase::Running)
+        return;
+    _message(QStringLiteral("Connected to %1").arg(m_port));
+    switch (m_options.command) {
+        case RunCommandLine::Command::Set:
+            _writeSettings();
+            return;
+        case RunCommandLine::Command::Record:
+            if (!m_details)
+                _readIdentity();
+            return;
+        case RunCommandLine::Command::Play: {
+            if (!m_details)
+                _readIdentity();
+            if (m_phase != Phase::Running)
+                return;
+            // As the window's play button: the driver goes on, and plot and program share time zero.
+            m_skipNextFault = true;
+            m_session->setEnable(true);
+            const double start = SteadyWallClock::now();
+            m_recording->setStartTime(start);
+            if (!m_session->playProgram(m_program, start))
+                return _finish(RunCommandLine::EXIT_LOST);
+            _message(QStringLiteral("Playing %1").arg(m_options.program));
+            return;
+        }
+        case RunCommandLine::Command::Status:
+        case RunCommandLine::Command::List:
+            return;
+    }
+}
+
+// Names the stage in the journal when it was given by --port rather than found. Asked before the
+// first reading is handled here, so the journal starts with it.
+void StageRunner::_readIdentity() {
+    ControlThread *loop = m_session->currentLoop();
+    if (!loop)
+        return;
+    const std::shared_ptr<PeltierStage> device = loop->device();
+    const std::optional<QVariant> identity = loop->queueFunction(
+        [device](const QVariantList &) {
+            return QVariant(QVariantList{device->device(), device->serial_no()});
+        },
+        {}, true);
+    if (!identity || !identity->isValid())
+        return;
+    const QVariantList values = identity->toList();
+    if (values.size() == 2)
+        m_recording->setStage(values[0].toString(), values[1].toLongLong());
+}
+
+void StageRunner::_writeSettings() {
+    ControlThread *loop = m_session->currentLoop();
+    if (!loop)
+        return;
+    const std::shared_ptr<PeltierStage> device = loop->device();
+    // Requests run in the order queued, one a pass: the read-back comes after every write.
+    if (m_options.setpoint)
+        m_session->setSetpoint(*m_options.setpoint);
+    if (m_options.margin)
+        m_session->setMargin(*m_options.margin);
+    if (m_options.ramp_time)
+        m_session->setRampTime(*m_options.ramp_time);
+    if (m_options.fan) {
+        loop->queueFunction([device, percent = *m_options.fan](const QVariantList &) {
+            device->fan_percent(percent);
+            return QVariant();
+        });
+    }
+    if (m_options.enable) {
+        if (*m_options.enable)
+            m_skipNextFault = true;
+        m_session->setEnable(*m_options.enable);
+    }
+    loop->queueFunction([this, device](const QVariantList &) {
+        const QVariantList values{device->setpoint(),    device->margin(), device->ramp_time(),
+                                  device->fan_percent(), device->enable(), device->fault_status()};
+        QMetaObject::invokeMethod(
+            this, [this, values] { _checkSettings(values); }, Qt::QueuedConnection);
+        return QVariant(values);
+    });
+}
+
+void StageRunner::_checkSettings(const QVariantList &values) {
+    if (m_phase != Phase::Running || values.size() != 6)
+        return;
+    const double setpoint = values[0].toDouble();
+    const double margin = values[1].toDouble();
+    const double rampTime = values[2].toDouble();
+    const double fan = values[3].toDouble();
+    const bool enabled = values[4].toBool();
+    const int fault = values[5].toInt();
+    m_setpoint = setpoint;
+    m_margin = margin;
+    m_rampTime = rampTime;
+    m_enabled = enabled;
+    m_fault = fault;
+
+    QStringList refused;
+    const auto check = [&refused](const Setting &setting, const std::optional<double> &asked, double held) {
+        if (asked && !(std::abs(*asked - held) <= setting.tolerance))
+            refused << QStringLiteral("The stage did not take the %1: asked %2 %3, holds %4 %3.")
+                           .arg(QLatin1String(setting.label), QString::number(*asked),
+                                QString::fromUtf8(setting.unit), QString::number(held));
+    };
+    check(kSetpoint, m_options.setpoint, setpoint);
+    check(kMargin, m_options.margin, margin);
+    check(kRampTime, m_options.ramp_time, rampTime);
+    check(kFan, m_options.fan, fan);
+    if (m_options.enable && *m_options.enable != enabled)
+        refused << (*m_options.enable ? QStringLiteral("The stage did not switch the driver on.")
+                                      : QStringLiteral("The stage did not switch the driver off."));
+
+    if (m_options.json) {
+        _json({{QLatin1String(kSetpoint.name), setpoint},
+               {QLatin1String(kMargin.name), margin},
+               {QLatin1String(kRampTime.name), rampTime},
+               {QLatin1String(kFan.name), fan},
+               {QStringLiteral("enabled"), enabled},
+               {QStringLiteral("fault"), fault},
+               {QStringLiteral("held"), refused.isEmpty()}});
+    } else if (!m_options.quiet) {
+        std::printf("Setpoint: %s °C\nMargin: %s °C\nRamp time: %s ms\nFan: %s %%\nDriver: %s\nFault: %s\n",
+                    qPrintable(number(setpoint, 2)), qPrintable(number(margin, 2)),
+                    qPrintable(number(rampTime, 0)), qPrintable(number(fan, 0)),
+                    enabled ? "enabled" : "disabled", qPrintable(faultText(fault)));
+        std::fflush(stdout);
+    }
+    for (const QString &text : refused)
+        _error(text);
+    if (!refused.isEmpty() && fault != 0)
+        _error(faultText(fault));
+    _finish(refused.isEmpty() ? RunCommandLine::EXIT_DONE : RunCommandLine::EXIT_FAULT);
+}
+
+void StageRunner::_onReport() {
+    m_reported = true;
+    if (m_phase != Phase::Running)
+        return;
+    if (m_skipNextFault) {
+        m_skipNextFault = false;
+    } else if (m_fault != 0 && (m_options.command == RunCommandLine::Command::Record ||
+                                m_options.command == RunCommandLine::Command::Play)) {
+        _printProgress();
+        _error(QStringLiteral("The stage reported a fault: %1").arg(faultText(m_fault)));
+        return _finish(RunCommandLine::EXIT_FAULT);
+    }
+    if (m_options.command == RunCommandLine::Command::Status) {
+        _printStatus();
+        _finish(m_fault != 0 ? RunCommandLine::EXIT_FAULT : RunCommandLine::EXIT_DONE);
+    }
+}
+
+void StageRunner::_onProgramFinished() {
+    if (m_phase != Phase::Running || m_options.command != RunCommandLine::Command::Play)
+        return;
+    // A program also ends with a failed loop, whose error signal follows and says how the run ended.
+    if (!m_session->isRunning())
+        return;
+    _printProgress();
+    _message(QStringLiteral("Program finished."));
+    _finish(RunCommandLine::EXIT_DONE);
+}
+
+void StageRunner::_onFailure(const ErrorRecord &record, bool connection) {
+    log_traceback(lcStageRunner(), record);
+    if (m_phase == Phase::Saving || m_phase == Phase::Done)
+        return;
+    int code = RunCommandLine::EXIT_LOST;
+    QString text = connection ? QStringLiteral("Connection to device lost.")
+                              : QStringLiteral("Communication error with device.");
+    // A port that never opened was not lost: the reason says what to do about it.
+    if (connection && record.is<SerialPortError>()) {
+        try {
+            record.rethrow();
+        } catch (const SerialPortError &error) {
+            if (error.openFailure()) {
+                code = RunCommandLine::EXIT_NO_STAGE;
+                text = error.message();
+            }
+        } catch (...) {
+        }
+    }
+    _error(text);
+    if (code == RunCommandLine::EXIT_LOST && !m_options.quiet)
+        _error(record.message());
+    _finish(code);
+}
+
+void StageRunner::_onLoopFinished() {
+    log_message(lcStageRunner(), QStringLiteral("Control thread stopped"));
+    if (m_phase == Phase::Stopping)
+        _afterLoop();
+    else if (m_phase == Phase::Running)
+        _finish(RunCommandLine::EXIT_LOST);
+}
+
+void StageRunner::interrupt(int signalNumber) {
+    log_message(lcStageRunner(), QStringLiteral("Received signal %1, stopping").arg(signalNumber));
+    if (m_phase != Phase::Idle && m_phase != Phase::Running)
+        return;
+    _message(QStringLiteral("Interrupted; stopping."));
+    _finish(RunCommandLine::EXIT_INTERRUPTED);
+}
+
+void StageRunner::_finish(int code) {
+    if (!m_exitSet) {
+        m_exit = code;
+        m_exitSet = true;
+    }
+    if (m_phase != Phase::Idle && m_phase != Phase::Running)
+        return;
+    m_progressTimer.stop();
+    m_durationTimer.stop();
+    if (m_recording)
+        m_recording->stop();
+    m_phase = Phase::Stopping;
+    if (!m_session || !m_session->isRunning())
+        return _afterLoop();
+    // The stage keeps its last setpoint; the program's clock just stops.
+    if (m_session->isProgramPlaying())
+        m_session->stopProgram();
+    if (m_options.disable_at_end) {
+        // Waited for: a write still queued when the loop stops would be dropped.
+        if (ControlThread *loop = m_session->currentLoop()) {
+            const std::shared_ptr<PeltierStage> device = loop->device();
+            const std::optional<QVariant> done = loop->queueFunction(
+                [device](const QVariantList &) {
+                    device->enable(false);
+                    return QVariant(true);
+                },
+                {}, true);
+            if (done && done->toBool())
+                _message(QStringLiteral("Driver switched off."));
+        }
+    }
+    // Its `finished` (or a failure just before) continues in _afterLoop.
+    if (m_session->isRunning())
+        m_session->stop();
+    else
+        _afterLoop();
+}
+
+void StageRunner::_afterLoop() {
+    if (m_phase != Phase::Stopping)
+        return;
+    m_phase = Phase::Saving;
+    if (m_recording && m_recording->readings() > 0) {
+        if (!m_options.out.isEmpty() && m_recording->save(m_options.out, &m_pool))
+            return;
+        const QString journal = m_recording->journalPath();
+        m_recording->close();
+        _message(QStringLiteral("%1 readings kept in %2 (File > Recordings in the window).")
+                     .arg(m_recording->readings())
+                     .arg(journal));
+    }
+    _end();
+}
+
+void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path) {
+    const QString journal = m_recording->journalPath();
+    m_recording->close();
+    if (outcome == RecordingExport::Outcome::Saved) {
+        _message(QStringLiteral("Data saved to %1").arg(path));
+    } else {
+        if (outcome == RecordingExport::Outcome::Failed) {
+            log_traceback(lcStageRunner(), failure);
+            _error(
+                QStringLiteral("Error saving data to %1: %2").arg(path, failure_reason(failure.message())));
+        } else {
+            _error(QStringLiteral("Saving data to %1 cancelled.").arg(path));
+        }
+        _error(QStringLiteral("The recording stays in %1 (File > Recordings in the window).").arg(journal));
+        if (m_exit == RunCommandLine::EXIT_DONE || m_exit == RunCommandLine::EXIT_INTERRUPTED)
+            m_exit = RunCommandLine::EXIT_SAVE_FAILED;
+    }
+    _end();
+}
+
+void StageRunner::_end() {
+    if (m_phase == Phase::Done)
+        return;
+    m_phase = Phase::Done;
+    log_message(lcStageRunner(), QStringLiteral("Finished with exit code %1").arg(m_exit));
+    // Queued: the caller may not be running its event loop yet.
+    QMetaObject::invokeMethod(
+        this, [this] { emit done(m_exit); }, Qt::QueuedConnection);
+}
+
+void StageRunner::_printStatus() {
+    if (m_options.json) {
+        _json({{QStringLiteral("port"), m_port},
+               {QStringLiteral("temperature"), jsonNumber(m_temperature)},
+               {QStringLiteral("setpoint"), jsonNumber(m_setpoint)},
+               {QStringLiteral("margin"), jsonNumber(m_margin)},
+               {QStringLiteral("ramp_time"), jsonNumber(m_rampTime)},
+               {QStringLiteral("fan_rpm"), m_fanSpeed},
+               {QStringLiteral("enabled"), m_enabled},
+               {QStringLiteral("status"), m_status},
+               {QStringLiteral("fault"), m_fault}});
+        return;
+    }
+    if (m_options.quiet)
+        return;
+    const QString driver =
+        m_enabled ? QStringLiteral("enabled, %1").arg(statusText(m_status)) : QStringLiteral("disabled");
+    std::printf(
+        "Port: %s\nTemperature: %s °C\nSetpoint: %s °C\nMargin: %s °C\nRamp time: %s ms\n"
+        "Fan: %d rpm\nDriver: %s\nFault: %s\n",
+        qPrintable(m_port), qPrintable(number(m_temperature, 2)), qPrintable(number(m_setpoint, 2)),
+        qPrintable(number(m_margin, 2)), qPrintable(number(m_rampTime, 0)), m_fanSpeed, qPrintable(driver),
+        qPrintable(faultText(m_fault)));
+    std::fflush(stdout);
+}
+
+void StageRunner::_printProgress() {
+    if (m_options.quiet || !m_recording || !m_recording->startTime())
+        return;
+    const double elapsed = SteadyWallClock::now() - *m_recording->startTime();
+    const bool playing = m_options.command == RunCommandLine::Command::Play && m_progress;
+    if (m_options.json) {
+        QJsonObject line{{QStringLiteral("time"), elapsed},
+                         {QStringLiteral("temperature"), jsonNumber(m_temperature)},
+                         {QStringLiteral("setpoint"), jsonNumber(m_setpoint)},
+                         {QStringLiteral("status"), m_status},
+                         {QStringLiteral("fault"), m_fault},
+                         {QStringLiteral("readings"), m_recording->readings()}};
+        if (playing) {
+            line.insert(QStringLiteral("program"),
+                        QJsonObject{{QStringLiteral("point"), m_progress->point},
+                                    {QStringLiteral("points"), int(m_program.points.size())},
+                                    {QStringLiteral("cycle"), m_progress->cycle},
+                                    {QStringLiteral("cycles"), m_progress->cycles},
+                                    {QStringLiteral("elapsed"), m_progress->elapsed},
+                                    {QStringLiteral("remaining"), m_progress->remaining},
+                                    {QStringLiteral("waiting"), m_progress->waiting},
+                                    {QStringLiteral("finished"), m_progress->finished}});
+        }
+        _json(line);
+        return;
+    }
+    QString text =
+        QStringLiteral("%1 s  %2 °C  setpoint %3 °C  %4")
+            .arg(number(elapsed, 0), number(m_temperature, 2), number(m_setpoint, 2), statusText(m_status));
+    if (playing)
+        text += QStringLiteral("  point %1 of %2, %3 s left")
+                    .arg(m_progress->point + 1)
+                    .arg(m_program.points.size())
+                    .arg(number(m_progress->remaining, 0));
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+void StageRunner::_message(const QString &text) const {
+    log_message(lcStageRunner(), text);
+    if (!m_options.quiet)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void StageRunner::_error(const QString &text) const {
+    log_message(lcStageRunner(), text);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void StageRunner::_json(const QJsonObject &object) const {
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
