@@ -14,6 +14,18 @@ StageRecording::StageRecording(StageSession *session, RecordingJournalStore *sto
     : QObject(parent), m_store(store) {
     connect(session, &StageSession::temperature, this, &StageRecording::_onTemperature);
     connect(session, &StageSession::status, this, &StageRecording::_onStatus);
+    connect(session, &StageSession::program_started, this,
+            [this](const SetpointProgram &program, double position) {
+                m_programLog.started(program, _elapsed(), position);
+            });
+    connect(session, &StageSession::program_progress, this, [this](const ProgramPlayer::Progress &progress) {
+        m_programLog.progressed(progress, _elapsed());
+    });
+    connect(session, &StageSession::program_finished, this, [this] { m_programLog.ended(_elapsed()); });
+}
+
+double StageRecording::_elapsed() const {
+    return m_start ? SteadyWallClock::now() - *m_start : 0.0;
 }
 
 StageRecording::~StageRecording() {
@@ -72,6 +84,7 @@ void StageRecording::_onTemperature(double temperature) {
         };
         m_journal = std::make_unique<RecordingJournal>(m_store->newJournalPath(*m_start), m_header,
                                                        std::move(options));
+        m_programLog.attach(m_journal.get());
     }
     m_times.push_back(elapsed);
     m_temperatures.push_back(temperature);
@@ -124,6 +137,7 @@ void StageRecording::close() {
         return;
     if (m_saved >= qint64(m_journal->appended()))
         m_journal->markSaved();
+    m_programLog.attach(nullptr);
     m_journal->close(true);
     m_journal.reset();
 }

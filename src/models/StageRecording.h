@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/ErrorRecord.h"
+#include "models/ProgramJournalLog.h"
 #include "models/RecordingExport.h"
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalFile.h"
@@ -63,6 +64,7 @@ class StageRecording : public QObject {
     void _onTemperature(double temperature);
     void _onStatus(int status);
     void _saveEnded(RecordingExport::Outcome outcome, const ErrorRecord &failure);
+    double _elapsed() const;
 
     RecordingJournalStore *m_store;
     RecordingJournalFile::Header m_header;
@@ -72,6 +74,8 @@ class StageRecording : public QObject {
     std::vector<double> m_times;
     std::vector<double> m_temperatures;
     std::unique_ptr<RecordingJournal> m_journal;
+    // The playing program and where it stands, so the window can resume it after a crash.
+    ProgramJournalLog m_programLog;
     QString m_journal_failure;
     qint64 m_saved = 0;
     RecordingExport *m_export = nullptr;
