@@ -44,6 +44,7 @@ ControlPresenter::ControlPresenter(CentralWidget *view, QThreadPool *thread_pool
       session(new StageSession(thread_pool, this)),
       last_dir(QDir::homePath()) {
     plot_view->setReleasePool(thread_pool);
+    recording_feed = new RecordingFeed(session, plot_view, this);
     view->enableControls(false);
     _connectSignals();
     _connectSession();
@@ -66,8 +67,8 @@ void ControlPresenter::_connectSignals() {
             &ControlPresenter::graph_toggle_signal);
     connect(console_view->graph_toggle_button, &QAbstractButton::toggled, view,
             &CentralWidget::toggleGraphView);
-    connect(plot_controls_view->plotting_button, &QAbstractButton::toggled, plot_view,
-            &TemperaturePlotView::setPlottingEnabled);
+    connect(plot_controls_view->plotting_button, &QAbstractButton::toggled, recording_feed,
+            &RecordingFeed::setPlottingEnabled);
     connect(plot_controls_view->save_button, &QAbstractButton::clicked, this, &ControlPresenter::savePlot);
     connect(plot_controls_view->clear_button, &QAbstractButton::clicked, this, &ControlPresenter::_clearPlot);
     connect(plot_controls_view->grid_button, &QAbstractButton::toggled, plot_view,
@@ -86,9 +87,8 @@ void ControlPresenter::_connectSignals() {
 
 // The session passes on only what its attached loop sends, so these are made once.
 void ControlPresenter::_connectSession() {
-    connect(session, &StageSession::temperature, view, &CentralWidget::updateTemperature);
+    connect(session, &StageSession::temperature, console_view, &TemperatureConsoleView::updateTemperature);
     connect(session, &StageSession::status, console_view, &TemperatureConsoleView::updateStatus);
-    connect(session, &StageSession::status, plot_view, &TemperaturePlotView::updateCurveColour);
     connect(session, &StageSession::fault, this, &ControlPresenter::_updateFaultStatus);
     connect(session, &StageSession::setpoint, console_view, &TemperatureConsoleView::updateSetpoint);
     connect(session, &StageSession::program_finished, this, &ControlPresenter::_setpointsFinished);
@@ -136,6 +136,7 @@ void ControlPresenter::startControlThread() {
 
 void ControlPresenter::disconnectDevice() {
     session->stop();
+    recording_feed->flush();
     setpoint_controls_view->play_pause_button->setChecked(false);
     view->enableControls(false);
     device.reset();
