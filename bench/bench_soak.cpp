@@ -6,7 +6,10 @@
 // by the readings in between. The plot's own points are counted apart: until the plot pages its
 // readings from the journal, they are held in memory on purpose.
 //
-//   bench_soak [--readings N] [--interval SECONDS]
+//   bench_soak [--readings N] [--interval SECONDS] [--no-cleanup]
+//
+// --no-cleanup ends the process right after the figures, with everything still allocated: under a
+// heap profiler, what is left is then what the run held, by where it was allocated.
 
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
 #include "HalvexWidgets/CheckableControlButton.h"
@@ -82,6 +85,7 @@ int main(int argc, char *argv[]) {
     qint64 readings = 2'000'000;
     double interval = 0.0;
     const QStringList args = QApplication::arguments();
+    const bool cleanup = !args.contains(QStringLiteral("--no-cleanup"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--readings"))
             readings = args.at(i + 1).toLongLong();
@@ -99,6 +103,8 @@ int main(int argc, char *argv[]) {
     StageSimulator::Options options;
     options.baudRate = 4'000'000;
     options.responseLatencyMs = 0.0;
+    // As the program's own simulated stage: the commands are not read back.
+    options.keptCommands = 1000;
     if (!sim.start(options)) {
         std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
         return 1;
@@ -122,6 +128,8 @@ int main(int argc, char *argv[]) {
     SetpointProgram program;
     program.points = {SetpointProgram::Point{0.0, 25.0, true}, SetpointProgram::Point{86400.0, 26.0}};
     control->plot_view->loadProgram(program);
+    // Cleared without the question that play would ask about the readings so far.
+    control->plot_view->clearPlot();
     control->setpoint_controls_view->play_pause_button->setChecked(true);
     if (!control->isProgramPlaying()) {
         std::fprintf(stderr, "the program did not start\n");
@@ -129,8 +137,14 @@ int main(int argc, char *argv[]) {
     }
 
     count = 0;
-    while (count < WARM_UP_READINGS)
+    QElapsedTimer warmUp;
+    warmUp.start();
+    for (int turn = 1; count < WARM_UP_READINGS; ++turn) {
         runFor(100);
+        if (turn % 100 == 0)
+            std::fprintf(stderr, "warming up: %lld readings, %.0f readings/s\n", (long long)count,
+                         double(count) / (double(warmUp.elapsed()) / 1000.0));
+    }
     const qint64 warmCount = count;
     const qint64 warmResident = residentBytes();
     const qint64 warmPlot = plotBytes(control->plot_view);
@@ -160,6 +174,11 @@ int main(int argc, char *argv[]) {
     std::printf("soak_plot_series_growth_per_reading %.2f bytes\n", plotPerReading);
     std::printf("soak_rss_growth_per_reading_excluding_plot %.2f bytes\n", perReading - plotPerReading);
     std::fflush(stdout);
+    if (!cleanup) {
+        home.setAutoRemove(false);
+        std::fprintf(stderr, "left behind: %s\n", qPrintable(home.path()));
+        std::_Exit(0);
+    }
 
     window->closeWithoutQuestion();
     runFor(200);
