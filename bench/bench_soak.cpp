@@ -3,8 +3,9 @@
 // that the loop polls back to back. Every reading goes through the real loop, session, presenter,
 // plot, journal and log. Resident memory is measured after the first 100,000 readings and again
 // at the end (each time after handing freed memory back to the system), and the growth is divided
-// by the readings in between. The plot's own points are counted apart: until the plot pages its
-// readings from the journal, they are held in memory on purpose.
+// by the readings in between; so is the heap in use, which the allocator's reserve does not blur.
+// The plot's own points are counted apart: until the plot pages its readings from the journal,
+// they are held in memory on purpose.
 //
 //   bench_soak [--readings N] [--interval SECONDS] [--no-cleanup]
 //
@@ -61,6 +62,13 @@ qint64 residentBytes() {
     long long resident = 0;
     statm >> size >> resident;
     return qint64(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the program has allocated and not freed, in every arena: what it holds, whatever the
+// allocator keeps in reserve.
+qint64 heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 qint64 plotBytes(TemperaturePlotView *plot) {
@@ -147,6 +155,7 @@ int main(int argc, char *argv[]) {
     }
     const qint64 warmCount = count;
     const qint64 warmResident = residentBytes();
+    const qint64 warmHeap = heapBytes();
     const qint64 warmPlot = plotBytes(control->plot_view);
     QElapsedTimer timer;
     timer.start();
@@ -162,9 +171,11 @@ int main(int argc, char *argv[]) {
     const qint64 endCount = count;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const qint64 endResident = residentBytes();
+    const qint64 endHeap = heapBytes();
     const qint64 endPlot = plotBytes(control->plot_view);
     const double perReading = double(endResident - warmResident) / double(endCount - warmCount);
     const double plotPerReading = double(endPlot - warmPlot) / double(endCount - warmCount);
+    const double heapPerReading = double(endHeap - warmHeap) / double(endCount - warmCount);
 
     std::printf("soak_readings %lld readings\n", (long long)endCount);
     std::printf("soak_readings_per_second %.0f readings/s\n", double(endCount - warmCount) / seconds);
@@ -173,6 +184,8 @@ int main(int argc, char *argv[]) {
     std::printf("soak_rss_growth_per_reading %.2f bytes\n", perReading);
     std::printf("soak_plot_series_growth_per_reading %.2f bytes\n", plotPerReading);
     std::printf("soak_rss_growth_per_reading_excluding_plot %.2f bytes\n", perReading - plotPerReading);
+    std::printf("soak_heap_growth_per_reading %.2f bytes\n", heapPerReading);
+    std::printf("soak_heap_growth_per_reading_excluding_plot %.2f bytes\n", heapPerReading - plotPerReading);
     std::fflush(stdout);
     if (!cleanup) {
         home.setAutoRemove(false);
