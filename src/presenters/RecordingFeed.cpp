@@ -50,7 +50,12 @@ void RecordingFeed::_onTemperature(double temperature) {
         m_report.reset();
         return;
     }
-    m_report = ReadingAggregator::Reading{_now() - *m_plot->recording_start_time, temperature, -1};
+    // A program that starts resets time zero, also when there was nothing plotted to clear: readings
+    // counted from the old one do not belong to the new recording.
+    if (m_aggregator.pending() && m_start != m_plot->recording_start_time)
+        m_aggregator.reset();
+    m_start = m_plot->recording_start_time;
+    m_report = ReadingAggregator::Reading{_now() - *m_start, temperature, -1};
 }
 
 // The loop sends a report's status right after its temperature: the pair is one reading.

@@ -42,5 +42,7 @@ class RecordingFeed : public QObject {
     ReadingAggregator m_aggregator;
     // The temperature of the report whose status comes next, with its time since the recording's start.
     std::optional<ReadingAggregator::Reading> m_report;
+    // The time zero the interval in progress counts from.
+    std::optional<double> m_start;
     Clock m_clock;
 };

@@ -144,6 +144,18 @@ class TestRecordingFeed : public QObject {
         QCOMPARE(m_control->plot_view->curveStatus(), 1);
     }
 
+    // Playing a program on an empty plot moves time zero without clearing anything.
+    void aNewTimeZeroStartsAFreshInterval() {
+        m_control->recording_feed->setInterval(10.0);
+        report(0.5, 50.0, 2);
+        m_control->plot_view->recording_start_time = START + 5.0;
+        report(6.0, 20.0, 1);
+        m_control->recording_feed->flush();
+        const auto [times, temperatures] = m_control->plot_view->getData();
+        QCOMPARE(temperatures, (std::vector<double>{20.0}));
+        QVERIFY(near(times.front(), 1.0));
+    }
+
   private:
     // One pass of the loop as the session passes it on: temperature, fan speed, status, fault.
     void report(double t, double temperature, int status) {
