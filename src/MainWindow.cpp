@@ -134,6 +134,8 @@ void MainWindow::_connectSignals() {
     connect(menu_bar_presenter, &MenuBarPresenter::fan_signal, main_view, &CentralWidget::toggleFanView);
     connect(menu_bar_presenter, &MenuBarPresenter::graph_signal, main_view, &CentralWidget::toggleGraphView);
     connect(menu_bar_presenter, &MenuBarPresenter::theme_signal, this, &MainWindow::toggleTheme);
+    connect(menu_bar_presenter, &MenuBarPresenter::recording_interval_signal,
+            control_presenter->recording_feed, &RecordingFeed::setInterval);
     connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this,
             &MainWindow::startSoftwareUpdateThread);
 
@@ -234,6 +236,7 @@ void MainWindow::_readConfig() {
     settings.endGroup();
 
     const auto [updateOnStartup, fanView, graphView] = menu_bar_presenter->readConfig();
+    control_presenter->recording_feed->setInterval(menu_bar_presenter->recordingInterval());
     if (fanView)
         main_view->toggleFanView(true);
     if (graphView)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -85,6 +86,11 @@ class FileSink : public RecordingJournal::Sink {
 
 std::unique_ptr<RecordingJournal::Sink> RecordingJournal::openFile(const QString &path, qint64 keep) {
     return std::make_unique<FileSink>(path, keep);
+}
+
+QString RecordingJournal::limitReason(qint64 max_bytes) {
+    return QStringLiteral("the journal reached its size limit of %1 GB")
+        .arg(double(max_bytes) / 1e9, 0, 'f', 1);
 }
 
 RecordingJournal::RecordingJournal(const QString &path, const RecordingJournalFile::Header &header,
@@ -202,6 +208,7 @@ void RecordingJournal::_fail(const QString &reason) {
 void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<Sink> sink;
+    qint64 size = std::max<qint64>(keep, 0);
     try {
         sink = m_options.sink_factory(m_path, keep);
         {
@@ -216,6 +223,7 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
         if (!prefix.isEmpty()) {
             sink->write(prefix.constData(), std::size_t(prefix.size()));
             sink->sync();
+            size += prefix.size();
         }
     } catch (const OSError &error) {
         _fail(error.message());
@@ -271,8 +279,15 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, m_sequence++);
             if (stop && clean)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::CLOSED_MARK, m_sequence++);
+            // What is already written stays readable; the readings go on in memory only.
+            if (m_options.max_bytes > 0 && size + bytes.size() > m_options.max_bytes) {
+                if (unsynced)
+                    sink->sync();
+                throw OSError(limitReason(m_options.max_bytes));
+            }
             if (!bytes.isEmpty()) {
                 sink->write(bytes.constData(), std::size_t(bytes.size()));
+                size += bytes.size();
                 unsynced = true;
             }
             const Clock::time_point now = Clock::now();

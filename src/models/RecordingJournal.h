@@ -38,6 +38,9 @@ class RecordingJournal {
         std::chrono::milliseconds drain_interval{200};
         std::chrono::milliseconds sync_interval{5000};
         std::size_t capacity = 1u << 16;
+        // The most bytes the file may hold; the journal switches itself off rather than grow past
+        // it. 0: no limit.
+        qint64 max_bytes = 0;
         SinkFactory sink_factory;  // empty: the file system
         // Called once, on the writer's thread, when the journal switches itself off.
         std::function<void(const QString &reason)> on_failure;
@@ -84,6 +87,8 @@ class RecordingJournal {
     QString failure() const;
 
     static std::unique_ptr<Sink> openFile(const QString &path, qint64 keep);
+    // Why a journal stops at `max_bytes`, as the status bar shows it.
+    static QString limitReason(qint64 max_bytes);
 
   private:
     void _start(qint64 keep, QByteArray prefix);

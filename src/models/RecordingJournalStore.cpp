@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QRunnable>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -120,6 +121,28 @@ void RecordingJournalStore::_start(std::function<void()> task) {
 QString RecordingJournalStore::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
            QStringLiteral("/journal");
+}
+
+qint64 RecordingJournalStore::defaultMaxTotalBytes(qint64 free_bytes, qint64 journal_bytes) {
+    if (free_bytes < 0)
+        return MAX_TOTAL_BYTES;
+    return std::max(MAX_TOTAL_BYTES, free_bytes / 2 + std::max<qint64>(journal_bytes, 0) / 2);
+}
+
+qint64 RecordingJournalStore::freeBytes(const QString &directory) {
+    // The folder is made with the first journal.
+    QString existing = QDir(directory).absolutePath();
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo storage(existing);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+qint64 RecordingJournalStore::foundBytes() const {
+    qint64 total = 0;
+    for (const QString &path : m_found)
+        total += QFileInfo(path).size();
+    return total;
 }
 
 QString RecordingJournalStore::damagedDirectory() const {

@@ -23,6 +23,7 @@ class RecordingJournalStore : public QObject {
     Q_OBJECT
   public:
     static constexpr qint64 MAX_AGE_SECONDS = 14 * 24 * 3600;
+    // The least room the journals are given by default, whatever the free space.
     static constexpr qint64 MAX_TOTAL_BYTES = qint64(2) << 30;
 
     struct Candidate {
@@ -66,6 +67,16 @@ class RecordingJournalStore : public QObject {
     ~RecordingJournalStore() override;
 
     static QString defaultDirectory();
+    // The room the journals get unless the user sets it: half of what they could have, the free
+    // space of their disk and what they take already, and never less than MAX_TOTAL_BYTES. On a
+    // disk with 20 GB free that is 10 GB, a recording of 500 M readings. A free space that is not
+    // known (negative) gives the least.
+    static qint64 defaultMaxTotalBytes(qint64 free_bytes, qint64 journal_bytes);
+    // Free bytes for the user on the disk of `directory` (or of its nearest existing parent); -1
+    // when not known.
+    static qint64 freeBytes(const QString &directory);
+    // Bytes of the journals found at construction.
+    qint64 foundBytes() const;
     const QString &directory() const { return m_directory; }
     QString damagedDirectory() const;
 

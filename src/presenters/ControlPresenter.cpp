@@ -43,6 +43,7 @@ ControlPresenter::ControlPresenter(CentralWidget *view, QThreadPool *thread_pool
       session(new StageSession(thread_pool, this)),
       last_dir(QDir::homePath()) {
     plot_view->setReleasePool(thread_pool);
+    recording_feed = new RecordingFeed(session, plot_view, this);
     view->enableControls(false);
     _connectSignals();
     _connectSession();
@@ -65,8 +66,8 @@ void ControlPresenter::_connectSignals() {
             &ControlPresenter::graph_toggle_signal);
     connect(console_view->graph_toggle_button, &QAbstractButton::toggled, view,
             &CentralWidget::toggleGraphView);
-    connect(plot_controls_view->plotting_button, &QAbstractButton::toggled, plot_view,
-            &TemperaturePlotView::setPlottingEnabled);
+    connect(plot_controls_view->plotting_button, &QAbstractButton::toggled, recording_feed,
+            &RecordingFeed::setPlottingEnabled);
     connect(plot_controls_view->save_button, &QAbstractButton::clicked, this, &ControlPresenter::savePlot);
     connect(plot_controls_view->clear_button, &QAbstractButton::clicked, this, &ControlPresenter::_clearPlot);
     connect(plot_controls_view->grid_button, &QAbstractButton::toggled, plot_view,
@@ -85,9 +86,8 @@ void ControlPresenter::_connectSignals() {
 
 // The session passes on only what its attached loop sends, so these are made once.
 void ControlPresenter::_connectSession() {
-    connect(session, &StageSession::temperature, view, &CentralWidget::updateTemperature);
+    connect(session, &StageSession::temperature, console_view, &TemperatureConsoleView::updateTemperature);
     connect(session, &StageSession::status, console_view, &TemperatureConsoleView::updateStatus);
-    connect(session, &StageSession::status, plot_view, &TemperaturePlotView::updateCurveColour);
     connect(session, &StageSession::fault, this, &ControlPresenter::_updateFaultStatus);
     connect(session, &StageSession::setpoint, console_view, &TemperatureConsoleView::updateSetpoint);
     connect(session, &StageSession::program_finished, this, &ControlPresenter::_setpointsFinished);
@@ -135,6 +135,7 @@ void ControlPresenter::startControlThread() {
 
 void ControlPresenter::disconnectDevice() {
     session->stop();
+    recording_feed->flush();
     setpoint_controls_view->play_pause_button->setChecked(false);
     view->enableControls(false);
     device.reset();
@@ -342,7 +343,6 @@ void ControlPresenter::loadSetpoints() {
         program = SetpointProgramFile::loadProgram(path);
     } catch (const Error &error) {
         log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
-        // A point at fault is named as it is; the file's own failure gives its reason.
         const bool point = dynamic_cast<const ProgramPointError *>(&error) != nullptr;
         emit message_signal(tr("Error loading setpoints from %1: %2")
                                 .arg(path, point ? error.message() : failure_reason(error.message())));

@@ -3,6 +3,7 @@
 #include "Foundation/ErrorRecord.h"
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
 #include "models/StageSession.h"
+#include "presenters/RecordingFeed.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,8 @@ class ControlPresenter : public QObject {
     TemperatureSetpointToolbar *setpoint_controls_view;
     QThreadPool *thread_pool;
     StageSession *session;
+    // Takes the readings to the plot and the journal at the recording interval.
+    RecordingFeed *recording_feed;
     std::shared_ptr<PeltierStage> device;
     QString last_dir;
     bool _skip_next_fault = false;

@@ -18,6 +18,7 @@ const QString UPDATE_ON_STARTUP = QStringLiteral("update_on_startup");
 const QString DEBUG_LOGGING = QStringLiteral("debug_logging");
 const QString FAN_VIEW = QStringLiteral("fan_view_toggled");
 const QString GRAPH_VIEW = QStringLiteral("graph_view_toggled");
+const QString RECORDING_INTERVAL = QStringLiteral("recording_interval");
 
 // Accepts what QSettings gives back for a stored bool or integer ("true", "1", true, 1) and
 // reads anything else as false, so a damaged file cannot switch an option on.
@@ -61,6 +62,9 @@ MenuBarPresenter::MenuBarPresenter(MenuBar *view, QObject *parent)
     connect(view->third_party_action, &QAction::triggered, this, &MenuBarPresenter::showThirdPartyLicense);
     connect(view->about_action, &QAction::triggered, this, &MenuBarPresenter::showAbout);
     connect(view->debug_action, &QAction::triggered, this, &MenuBarPresenter::enableDebugLogging);
+    for (QAction *action : view->interval_actions)
+        connect(action, &QAction::triggered, this,
+                [this, action] { emit recording_interval_signal(action->data().toDouble()); });
     connect(about_view->license_button, &QPushButton::clicked, this, &MenuBarPresenter::showLicense);
     connect(about_view->third_party_button, &QPushButton::clicked, this,
             &MenuBarPresenter::showThirdPartyLicense);
@@ -75,6 +79,7 @@ std::tuple<bool, bool, bool> MenuBarPresenter::readConfig() {
     const bool debugLogging = readFlag(settings, DEBUG_LOGGING);
     const bool fanView = readFlag(settings, FAN_VIEW);
     const bool graphView = readFlag(settings, GRAPH_VIEW);
+    setRecordingInterval(settings.value(RECORDING_INTERVAL).toDouble());
     settings.endGroup();
 
     setUpdateOnStartup(updateOnStartup);
@@ -92,6 +97,7 @@ void MenuBarPresenter::writeConfig() {
     settings.setValue(DEBUG_LOGGING, view->debug_action->isChecked());
     settings.setValue(FAN_VIEW, view->fan_checkbox->isChecked());
     settings.setValue(GRAPH_VIEW, view->graph_checkbox->isChecked());
+    settings.setValue(RECORDING_INTERVAL, recordingInterval());
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
@@ -107,6 +113,23 @@ void MenuBarPresenter::setUpdateOnStartup(bool checked) {
 
 int MenuBarPresenter::getUpdateOnStartup() const {
     return view->start_up_action->isChecked() ? 1 : 0;
+}
+
+double MenuBarPresenter::recordingInterval() const {
+    for (const QAction *action : view->interval_actions) {
+        if (action->isChecked())
+            return action->data().toDouble();
+    }
+    return 0.0;
+}
+
+void MenuBarPresenter::setRecordingInterval(double seconds) {
+    QAction *chosen = view->interval_actions.front();
+    for (QAction *action : view->interval_actions) {
+        if (qFuzzyCompare(action->data().toDouble() + 1.0, seconds + 1.0))
+            chosen = action;
+    }
+    chosen->setChecked(true);
 }
 
 void MenuBarPresenter::deviceChanged(bool device_connected) {

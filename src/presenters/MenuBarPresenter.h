@@ -32,6 +32,10 @@ class MenuBarPresenter : public QObject {
     void writeConfig();
     void setUpdateOnStartup(bool checked);
     int getUpdateOnStartup() const;
+    // The checked recording interval in seconds, 0 for every reading.
+    double recordingInterval() const;
+    // Checks the menu's entry for `seconds`; a value the menu does not offer checks every reading.
+    void setRecordingInterval(double seconds);
 
   signals:
     void search_signal();
@@ -47,6 +51,8 @@ class MenuBarPresenter : public QObject {
     void load_program_signal();
     void save_program_signal();
     void play_program_signal();
+    // The user chose a recording interval, in seconds (0: every reading).
+    void recording_interval_signal(double seconds);
 
   public slots:
     void deviceChanged(bool device_connected);

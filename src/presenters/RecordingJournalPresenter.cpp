@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRunnable>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -32,6 +33,9 @@
 Q_LOGGING_CATEGORY(lcJournal, "src.presenters.RecordingJournalPresenter")
 
 namespace {
+
+const QString GROUP = QStringLiteral("src.presenters.RecordingJournalPresenter");
+const QString LIMIT = QStringLiteral("journal_limit_bytes");
 
 QString startText(double start_time) {
     return QDateTime::fromMSecsSinceEpoch(qint64(start_time * 1000.0))
@@ -47,6 +51,12 @@ RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, 
       m_plot(control->plot_view),
       m_pool(pool),
       m_store(new RecordingJournalStore(directory, pool, this)) {
+    m_store->max_total_bytes = limitSetting();
+    if (m_store->max_total_bytes <= 0)
+        m_store->max_total_bytes = RecordingJournalStore::defaultMaxTotalBytes(
+            RecordingJournalStore::freeBytes(m_store->directory()), m_store->foundBytes());
+    log_message(lcJournal(),
+                QStringLiteral("Recording journals may take %1 bytes").arg(m_store->max_total_bytes));
     connect(m_plot, &TemperaturePlotView::readingPlotted, this, &RecordingJournalPresenter::_onReading);
     connect(m_plot, &TemperaturePlotView::recordingCleared, this, &RecordingJournalPresenter::_onCleared);
     connect(control, &ControlPresenter::data_saved_signal, this, &RecordingJournalPresenter::_onSaved);
@@ -76,6 +86,21 @@ RecordingJournalPresenter::~RecordingJournalPresenter() {
     _closeJournal(true);
 }
 
+qint64 RecordingJournalPresenter::limitSetting() {
+    QSettings settings;
+    bool isNumber = false;
+    const qint64 bytes = settings.value(GROUP + QLatin1Char('/') + LIMIT).toLongLong(&isNumber);
+    return isNumber && bytes > 0 ? bytes : 0;
+}
+
+void RecordingJournalPresenter::setLimitSetting(qint64 bytes) {
+    QSettings settings;
+    if (bytes > 0)
+        settings.setValue(GROUP + QLatin1Char('/') + LIMIT, bytes);
+    else
+        settings.remove(GROUP + QLatin1Char('/') + LIMIT);
+}
+
 void RecordingJournalPresenter::setDevice(const std::optional<HalvexDeviceDetails> &details) {
     m_device = details;
 }
@@ -101,6 +126,8 @@ void RecordingJournalPresenter::_onReading(double elapsed, double temperature, i
 
 RecordingJournal::Options RecordingJournalPresenter::_options() {
     RecordingJournal::Options options = journal_options;
+    if (options.max_bytes <= 0)
+        options.max_bytes = m_store->max_total_bytes;
     const quint64 generation = ++m_generation;
     // The writer's thread reports; the report is acted on here, unless this journal is gone by then.
     options.on_failure = [this, generation](const QString &reason) {

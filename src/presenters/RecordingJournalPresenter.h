@@ -45,6 +45,11 @@ class RecordingJournalPresenter : public QObject {
     ~RecordingJournalPresenter() override;
 
     static QString defaultDirectory() { return RecordingJournalStore::defaultDirectory(); }
+    // The room the user gave the journals, in bytes (settings key `journal_limit_bytes`), or 0 when
+    // unset: the default then follows the disk's free space at each start. The limit is read at
+    // construction; it bounds the folder at the start-up scan and each journal as it is written.
+    static qint64 limitSetting();
+    static void setLimitSetting(qint64 bytes);
 
     RecordingJournalStore *store() const { return m_store; }
     const QString &directory() const { return m_store->directory(); }

@@ -17,7 +17,10 @@ Q_LOGGING_CATEGORY(lcSimulatedStagePort, "src.util.SimulatedStagePort")
 SimulatedStagePort::SimulatedStagePort(const StageFaultPlan &faults)
     : m_stage(std::make_unique<StageSimulator>()), m_faultTimers(std::make_unique<QObject>()) {
     QString error;
-    if (!m_stage->start(StageSimulator::Options{}, &error))
+    StageSimulator::Options options;
+    // Nobody reads the commands back here, and the program may run for weeks.
+    options.keptCommands = 1000;
+    if (!m_stage->start(options, &error))
         throw RuntimeError(QStringLiteral("Could not start the simulated stage: %1").arg(error));
     add_virtual_serial_port({m_stage->portPath(), HALVEX_VIDS.first(), PELTIER_STAGE_PIDS.first()});
     log_message(lcSimulatedStagePort(),

@@ -3,9 +3,12 @@
 #include "HalvexWidgets/DefaultIcons.h"
 #include "IconFont/IconFont.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeySequence>
 #include <QPalette>
+
+#include <utility>
 
 namespace {
 
@@ -59,6 +62,23 @@ MenuBar::MenuBar(QWidget *parent) : QMenuBar(parent) {
                                 tr("Toggle display of the fan view in the main window."));
     graph_checkbox = addCheckable(view_menu, tr("Toggle &Graph View"),
                                   tr("Toggle display of the graph view in the main window."));
+    interval_menu = view_menu->addMenu(tr("Recording &Interval"));
+    interval_menu->setStatusTip(tr("Choose how often a reading is recorded on the plot and in the journal."));
+    auto *intervals = new QActionGroup(interval_menu);
+    const QString intervalTip =
+        tr("Record the mean of the readings in each interval, with the worst driver status among them.");
+    const std::pair<double, QString> choices[] = {{0.0, tr("&Every Reading")},
+                                                  {0.1, tr("Mean per &Tenth of a Second")},
+                                                  {1.0, tr("Mean per &Second")},
+                                                  {10.0, tr("Mean per &10 Seconds")}};
+    for (const auto &[seconds, text] : choices) {
+        QAction *action = addCheckable(
+            interval_menu, text, seconds > 0.0 ? intervalTip : tr("Record every reading of the stage."));
+        action->setData(seconds);
+        intervals->addAction(action);
+        interval_actions << action;
+    }
+    interval_actions.front()->setChecked(true);
 
     program_menu = addMenu(tr("&Program"));
     load_program_action =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QString>
@@ -29,6 +30,10 @@ class MenuBar : public QMenuBar {
     QAction *theme_action;
     QAction *fan_checkbox;
     QAction *graph_checkbox;
+    // What a recording keeps: every reading, or the mean of each interval; one is checked, and
+    // each action's data is its interval in seconds (0 for every reading).
+    QMenu *interval_menu;
+    QList<QAction *> interval_actions;
 
     QMenu *help_menu;
     QAction *manual_action;

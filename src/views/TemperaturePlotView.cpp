@@ -165,7 +165,12 @@ void TemperaturePlotView::updateTemperature(double temperature) {
         recording_start_time = _now();
     if (!_plotting_enabled)
         return;
-    const double elapsed = _now() - *recording_start_time;
+    addReading(_now() - *recording_start_time, temperature);
+}
+
+void TemperaturePlotView::addReading(double elapsed, double temperature) {
+    if (!_plotting_enabled)
+        return;
     if (_break_pending && !_segments.empty()) {
         _segments.back().curve->seal();
         _segments.push_back(_newSegment(_curve_status, false));

@@ -118,6 +118,9 @@ class TemperaturePlotView : public PlotGroupBox {
     void loadRecording(double start_time, std::span<const double> elapsed,
                        std::span<const double> temperatures, std::span<const std::int32_t> statuses,
                        std::span<const std::size_t> gaps = {});
+    // Adds a reading taken `elapsed` seconds after recording_start_time, which must be set: for
+    // readings that stand for an interval, stamped with its mean time rather than their arrival.
+    void addReading(double elapsed, double temperature);
     // No line joins the next reading to the last: nothing was recorded between them.
     void breakLine() { _break_pending = true; }
 

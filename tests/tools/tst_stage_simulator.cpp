@@ -49,6 +49,7 @@ class TestStageSimulator : public QObject {
     void spoiledReplies_data();
     void spoiledReplies();
     void spoilsOnlyAsManyRepliesAsAsked();
+    void keepsOnlyTheLatestCommands();
     void hangUpClosesThePort();
     void lineTiming();
     void commandLineTool();
@@ -138,6 +139,22 @@ void TestStageSimulator::answersEveryCommand() {
     const QByteArray reply = exchange(port, command);
     QVERIFY2(QRegularExpression(pattern).match(QString::fromUtf8(reply)).hasMatch(), reply.constData());
     QCOMPARE(m_sim.receivedCommands(), QStringList{QString::fromUtf8(command)});
+}
+
+// A stage simulated for days keeps a bounded log of what it was sent.
+void TestStageSimulator::keepsOnlyTheLatestCommands() {
+    m_sim.stop();
+    StageSimulator::Options options;
+    options.keptCommands = 10;
+    QVERIFY2(m_sim.start(options), qPrintable(m_sim.errorString()));
+    QSerialPort port;
+    QVERIFY(open(port));
+    for (int i = 0; i < 25; ++i)
+        exchange(port, QStringLiteral("<setpoint %1.0>").arg(i).toUtf8());
+    const QStringList kept = m_sim.receivedCommands();
+    QVERIFY2(kept.size() <= 10 && kept.size() >= 5, qPrintable(kept.join(QLatin1Char(' '))));
+    QCOMPARE(kept.last(), QStringLiteral("<setpoint 24.0>"));
+    QCOMPARE(m_sim.receivedCount(), int(kept.size()));
 }
 
 void TestStageSimulator::identityAtDiscoverySettings() {

@@ -353,8 +353,9 @@ QByteArray StageSimulator::Private::spoil(const QByteArray &reply, const QString
 QByteArray StageSimulator::Private::answer(const QByteArray &framed) {
     const QString command = QString::fromUtf8(framed);
     received << command;
-    if (received.size() > 200000)
-        received.erase(received.begin(), received.begin() + 100000);
+    const qsizetype kept = std::max(options.keptCommands, 2);
+    if (received.size() > kept)
+        received.erase(received.begin(), received.begin() + kept / 2);
     advanceModel();
 
     const QString inner = command.mid(1, command.size() - 2).trimmed();

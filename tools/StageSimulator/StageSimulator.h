@@ -27,6 +27,10 @@ class StageSimulator {
         QString productCode = QStringLiteral("HX-PS-100");
         qint64 serialNumber = 21034;
         QString firmware = QStringLiteral("2.3.1");
+        // How many of the latest commands receivedCommands() keeps: tests look at what they sent,
+        // a simulated stage run for days must not hold every command. Half of them go at once
+        // when the list passes this size.
+        int keptCommands = 200000;
     };
 
     // How the next replies go wrong.
@@ -88,7 +92,8 @@ class StageSimulator {
     // Puts the plate at a temperature at once.
     void setTemperature(double celsius);
 
-    // The commands received so far, framed as they arrived ("<report?>").
+    // The commands received so far (at most Options::keptCommands of the latest), framed as they
+    // arrived ("<report?>").
     QStringList receivedCommands() const;
     void clearReceivedCommands();
     int receivedCount() const;

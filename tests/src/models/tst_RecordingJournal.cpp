@@ -3,6 +3,7 @@
 #include "Foundation/ErrorKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +149,36 @@ class TestRecordingJournal : public QObject {
         // What reached the disk before it filled up is still recoverable.
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
         QCOMPARE(contents.count, 3u);
+        QVERIFY(!contents.closed_cleanly);
+    }
+
+    // The limit stops the journal before the file grows past it; what was written stays readable.
+    void switchesItselfOffAtItsSizeLimit() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("limit.qvjournal"));
+        const qint64 headerBytes = RecordingJournalFile::encodeHeader(header()).size();
+        const qint64 blockBytes =
+            RecordingJournalFile::BLOCK_HEADER_SIZE + 10 * RecordingJournalFile::RECORD_SIZE;
+        RecordingJournal::Options options = fast();
+        // Room for two drains of ten readings, not for a third.
+        options.max_bytes = headerBytes + 2 * blockBytes + blockBytes / 2;
+        std::atomic<int> reports{0};
+        options.on_failure = [&reports](const QString &) { ++reports; };
+        RecordingJournal journal(path, header(), options);
+        for (int drain = 0; drain < 3; ++drain) {
+            for (int i = 0; i < 10; ++i)
+                journal.append(drain * 10 + i, 30.0, 1);
+            if (drain < 2)
+                QTRY_COMPARE_WITH_TIMEOUT(countIn(path), std::size_t(10 * (drain + 1)), 5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(journal.failed(), 5000);
+        QCOMPARE(journal.failure(), RecordingJournal::limitReason(options.max_bytes));
+        QVERIFY(journal.failure().contains(QStringLiteral("size limit")));
+        QVERIFY(!journal.close(true));
+        QCOMPARE(reports.load(), 1);
+        QVERIFY(QFileInfo(path).size() <= options.max_bytes);
+        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+        QCOMPARE(contents.count, 20u);
         QVERIFY(!contents.closed_cleanly);
     }
 

@@ -232,6 +232,49 @@ class TestRecordingJournalStore : public QObject {
     }
 
     // On the pool, newest first; the store waits for its scan when it goes.
+    void defaultLimitFollowsTheFreeSpace_data() {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<qint64>("journals");
+        QTest::addColumn<qint64>("expected");
+        const qint64 GB = 1000LL * 1000 * 1000;
+        const qint64 least = Store::MAX_TOTAL_BYTES;
+        QTest::newRow("free space not known") << qint64(-1) << qint64(0) << least;
+        QTest::newRow("a full disk") << qint64(0) << qint64(0) << least;
+        QTest::newRow("little free space keeps the least") << 3 * GB << qint64(0) << least;
+        QTest::newRow("20 GB free") << 20 * GB << qint64(0) << 10 * GB;
+        QTest::newRow("journals already there count as room") << 20 * GB << 6 * GB << 13 * GB;
+        QTest::newRow("little free space but many journals") << 1 * GB << 9 * GB << 5 * GB;
+        QTest::newRow("a large disk") << 1000 * GB << qint64(0) << 500 * GB;
+        QTest::newRow("a journal size that makes no sense") << 20 * GB << qint64(-5) << 10 * GB;
+    }
+
+    void defaultLimitFollowsTheFreeSpace() {
+        QFETCH(qint64, free);
+        QFETCH(qint64, journals);
+        QFETCH(qint64, expected);
+        QCOMPARE(Store::defaultMaxTotalBytes(free, journals), expected);
+    }
+
+    // A recording of 200 M readings fits by default on a disk with 20 GB free.
+    void twoHundredMillionReadingsFitOnTwentyGigabytes() {
+        const qint64 readings = 200'000'000;
+        const qint64 blocks = (readings + RecordingJournalFile::MAX_BLOCK_RECORDS - 1) /
+                              RecordingJournalFile::MAX_BLOCK_RECORDS;
+        const qint64 journal = qint64(RecordingJournalFile::MAX_PRODUCT_BYTES) + 64 +
+                               readings * qint64(RecordingJournalFile::RECORD_SIZE) +
+                               blocks * qint64(RecordingJournalFile::BLOCK_HEADER_SIZE);
+        QVERIFY(journal > 4'000'000'000LL);
+        QVERIFY(Store::defaultMaxTotalBytes(20'000'000'000LL, 0) >= journal);
+    }
+
+    void freeSpaceOfAFolderNotYetMade() {
+        QTemporaryDir dir;
+        const qint64 free = Store::freeBytes(dir.filePath(QStringLiteral("journal/not/yet")));
+        QVERIFY(free > 0);
+        // Other programs write meanwhile: the same disk, give or take.
+        QVERIFY(qAbs(free - Store::freeBytes(dir.path())) < 1'000'000'000LL);
+    }
+
     void scansOnThePool() {
         QTemporaryDir dir;
         writeBytes(dir.filePath(File::fileNameFor(START)), journalBytes({2}));

@@ -62,10 +62,13 @@ class TestMenuBarPresenter : public QObject {
     void damagedValuesReadFalse_data();
     void damagedValuesReadFalse();
     void unwritableSettingsAreLogged();
+    void recordingIntervalSurvivesRestart_data();
+    void recordingIntervalSurvivesRestart();
     void debugLoggingSwitchesAtRunTime();
     void actionsEmitSignals_data();
     void actionsEmitSignals();
     void viewTogglesPassOnce();
+    void keyboardChoosesRecordingInterval();
     void quitKeyExits();
     void keyboardReachesActions_data();
     void keyboardReachesActions();
@@ -151,6 +154,38 @@ void TestMenuBarPresenter::optionsSurviveRestart() {
     Menu menu;
     QCOMPARE(menu.presenter.readConfig(), std::make_tuple(false, false, true));
     QCOMPARE(QSettings().value(GROUP + "update_on_startup").toString(), QStringLiteral("0"));
+}
+
+void TestMenuBarPresenter::recordingIntervalSurvivesRestart_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("every reading") << 0 << 0.0;
+    QTest::newRow("0.1 s") << 1 << 0.1;
+    QTest::newRow("1 s") << 2 << 1.0;
+    QTest::newRow("10 s") << 3 << 10.0;
+}
+
+void TestMenuBarPresenter::recordingIntervalSurvivesRestart() {
+    QFETCH(int, choice);
+    QFETCH(double, seconds);
+    {
+        Menu menu;
+        menu.presenter.readConfig();
+        QCOMPARE(menu.presenter.recordingInterval(), 0.0);
+        // Another choice first, so that every row changes something.
+        menu.view->interval_actions.at((choice + 1) % 4)->trigger();
+        QSignalSpy chosen(&menu.presenter, &MenuBarPresenter::recording_interval_signal);
+        menu.view->interval_actions.at(choice)->trigger();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toDouble(), seconds);
+        QVERIFY(menu.view->interval_actions.at(choice)->isChecked());
+        QCOMPARE(menu.view->interval_actions.at((choice + 1) % 4)->isChecked(), false);
+        menu.presenter.writeConfig();
+    }
+    Menu menu;
+    menu.presenter.readConfig();
+    QCOMPARE(menu.presenter.recordingInterval(), seconds);
+    QVERIFY(menu.view->interval_actions.at(choice)->isChecked());
 }
 
 void TestMenuBarPresenter::damagedValuesReadFalse_data() {
@@ -280,6 +315,23 @@ void TestMenuBarPresenter::quitKeyExits() {
     QCOMPARE(exit.count(), 1);
 }
 
+void TestMenuBarPresenter::keyboardChoosesRecordingInterval() {
+    Menu menu;
+    menu.window.resize(600, 300);
+    menu.window.show();
+    QApplication::setActiveWindow(&menu.window);
+    QVERIFY(QTest::qWaitForWindowActive(&menu.window));
+    QSignalSpy chosen(&menu.presenter, &MenuBarPresenter::recording_interval_signal);
+    QTest::keyClick(&menu.window, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) == menu.view->view_menu);
+    QTest::keyClick(menu.view->view_menu, Qt::Key_I);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) == menu.view->interval_menu);
+    QTest::keyClick(menu.view->interval_menu, Qt::Key_1);
+    QTRY_COMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).toDouble(), 10.0);
+    QCOMPARE(menu.presenter.recordingInterval(), 10.0);
+}
+
 void TestMenuBarPresenter::keyboardReachesActions_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<Qt::Key>("menuKey");
@@ -334,6 +386,8 @@ void TestMenuBarPresenter::keyboardReachesActions() {
                                             {"theme_action", menu.view->theme_action},
                                             {"fan_checkbox", menu.view->fan_checkbox},
                                             {"graph_checkbox", menu.view->graph_checkbox},
+                                            // Opens its submenu; its entries are tested apart.
+                                            {"interval_menu", menu.view->interval_menu->menuAction()},
                                             {"manual_action", menu.view->manual_action},
                                             {"update_action", menu.view->update_action},
                                             {"start_up_action", menu.view->start_up_action},

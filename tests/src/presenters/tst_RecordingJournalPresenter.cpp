@@ -12,10 +12,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -73,7 +75,11 @@ class TestRecordingJournalPresenter : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false")); }
+    void initTestCase() {
+        QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false"));
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -295,6 +301,47 @@ class TestRecordingJournalPresenter : public QObject {
         QVERIFY(status.at(1).at(0).toString().isEmpty());
     }
 
+    // At its size limit the journal stops, the status bar says why, and the plot goes on.
+    void theSizeLimitSwitchesTheJournalOffAndSaysWhy() {
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.journal_options.drain_interval = 10ms;
+        journals.store()->max_total_bytes = 1000;
+        QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("switched off: the journal "
+                                                                              "reached its size limit")));
+        TemperaturePlotView *plot = m_control->plot_view;
+        for (int i = 0; i < 100; ++i) {
+            m_now = START + i;
+            plot->updateTemperature(20.0 + i);
+            QTest::qWait(1);
+        }
+        QTRY_COMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toString(),
+                 QStringLiteral("Recording is not being backed up: ") + RecordingJournal::limitReason(1000));
+        QCOMPARE(plot->pointCount(), 100u);
+        QVERIFY(QFileInfo(journals.journal()->path()).size() <= 1000);
+    }
+
+    // The limit the user set holds; without one it follows the disk's free space.
+    void theLimitIsASetting() {
+        RecordingJournalPresenter::setLimitSetting(123456789);
+        {
+            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            QCOMPARE(journals.store()->max_total_bytes, 123456789);
+        }
+        RecordingJournalPresenter::setLimitSetting(0);
+        QCOMPARE(RecordingJournalPresenter::limitSetting(), 0);
+        QSettings().setValue(QStringLiteral("src.presenters.RecordingJournalPresenter/journal_limit_bytes"),
+                             QStringLiteral("lots"));
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        const qint64 expected =
+            RecordingJournalStore::defaultMaxTotalBytes(RecordingJournalStore::freeBytes(m_dir->path()), 0);
+        // Other programs write to the disk meanwhile.
+        QVERIFY(qAbs(journals.store()->max_total_bytes - expected) < 100'000'000);
+        QVERIFY(journals.store()->max_total_bytes >= RecordingJournalStore::MAX_TOTAL_BYTES);
+        RecordingJournalPresenter::setLimitSetting(0);
+    }
+
     // A recording that ended with the program, unsaved, is offered at the next start.
     void anUnsavedRecordingClosedNormallyIsOfferedNextTime() {
         const QString closed = leftBehind(m_dir->path(), START - 600, {1, 1, 1}, Ending::Closed);
@@ -393,6 +440,7 @@ class TestRecordingJournalPresenter : public QObject {
     }
 
   private:
+    QTemporaryDir m_settingsDir;
     QThreadPool m_pool;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CentralWidget> m_view;
