@@ -33,6 +33,39 @@ bool knownKind(std::uint32_t kind) {
 
 }  // namespace
 
+// Readings gathered into columns and handed out a batch at a time.
+class RecordingJournalReader::Batch {
+  public:
+    Batch(const Visit &visit, std::size_t size) : m_visit(visit), m_size(std::max<std::size_t>(size, 1)) {
+        if (!m_visit)
+            return;
+        m_elapsed.reserve(m_size);
+        m_temperature.reserve(m_size);
+        m_status.reserve(m_size);
+    }
+    void add(const char *record) {
+        m_elapsed.push_back(get<double>(record));
+        m_temperature.push_back(get<double>(record + 8));
+        m_status.push_back(get<std::int32_t>(record + 16));
+        if (m_elapsed.size() == m_size)
+            flush();
+    }
+    void flush() {
+        if (m_elapsed.empty())
+            return;
+        m_visit(m_elapsed.data(), m_temperature.data(), m_status.data(), m_elapsed.size());
+        m_elapsed.clear();
+        m_temperature.clear();
+        m_status.clear();
+    }
+
+  private:
+    const Visit &m_visit;
+    std::size_t m_size;
+    std::vector<double> m_elapsed, m_temperature;
+    std::vector<std::int32_t> m_status;
+};
+
 RecordingJournalReader::RecordingJournalReader(const QString &path, std::size_t stride)
     : m_path(path), m_stride(std::max<std::size_t>(stride, 1)) {
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -68,11 +101,12 @@ std::size_t RecordingJournalReader::_readBytes(std::int64_t offset, char *into, 
     return done;
 }
 
-std::size_t RecordingJournalReader::extendIndex() {
+std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t batch) {
     std::lock_guard lock(m_mutex);
     if (m_stopped.load(std::memory_order_relaxed))
         return m_scanned;
     std::vector<char> buffer(BUFFER_BYTES);
+    Batch out(visit, batch);
     for (;;) {
         const std::size_t got = _readBytes(m_scanAt, buffer.data(), buffer.size());
         std::size_t at = 0;
@@ -86,6 +120,7 @@ std::size_t RecordingJournalReader::extendIndex() {
             if (!knownKind(kind) || count > File::MAX_BLOCK_RECORDS || (!reading && count != 0) ||
                 sequence < m_sequence) {
                 m_stopped.store(true, std::memory_order_release);
+                out.flush();
                 return m_scanned;
             }
             const std::size_t size = File::BLOCK_HEADER_SIZE + std::size_t(count) * File::RECORD_SIZE;
@@ -94,7 +129,12 @@ std::size_t RecordingJournalReader::extendIndex() {
             const std::uint32_t sum = File::checksum(head + 16, size - 16, File::checksum(head, 12));
             if (sum != crc) {
                 m_stopped.store(true, std::memory_order_release);
+                out.flush();
                 return m_scanned;
+            }
+            if (visit) {
+                for (std::size_t k = 0; k < count; ++k)
+                    out.add(head + File::BLOCK_HEADER_SIZE + k * File::RECORD_SIZE);
             }
             const std::int64_t offset = m_scanAt + std::int64_t(at);
             // An entry for every stride-th reading this block holds.
@@ -106,6 +146,7 @@ std::size_t RecordingJournalReader::extendIndex() {
             at += size;
         }
         m_scanAt += std::int64_t(at);
+        out.flush();
         m_indexed.store(m_scanned, std::memory_order_release);
         // A buffer that ended inside a block is read again from that block; a short read is the end.
         if (got < buffer.size() || at == 0)
@@ -116,19 +157,7 @@ std::size_t RecordingJournalReader::extendIndex() {
 void RecordingJournalReader::_walk(Entry entry, std::size_t skip, std::size_t count, const Visit &visit,
                                    std::size_t batch) {
     std::vector<char> buffer(BUFFER_BYTES);
-    std::vector<double> elapsed, temperature;
-    std::vector<std::int32_t> status;
-    batch = std::max<std::size_t>(batch, 1);
-    elapsed.reserve(batch);
-    temperature.reserve(batch);
-    status.reserve(batch);
-    auto flush = [&] {
-        if (!elapsed.empty())
-            visit(elapsed.data(), temperature.data(), status.data(), elapsed.size());
-        elapsed.clear();
-        temperature.clear();
-        status.clear();
-    };
+    Batch out(visit, batch);
     std::int64_t offset = entry.offset;
     skip += entry.skip;
     while (count > 0) {
@@ -142,15 +171,8 @@ void RecordingJournalReader::_walk(Entry entry, std::size_t skip, std::size_t co
             if (n > File::MAX_BLOCK_RECORDS || at + size > got)
                 break;
             if (kind == File::READINGS_BLOCK) {
-                for (std::size_t k = std::min<std::size_t>(skip, n); k < n && count > 0; ++k) {
-                    const char *record = head + File::BLOCK_HEADER_SIZE + k * File::RECORD_SIZE;
-                    elapsed.push_back(get<double>(record));
-                    temperature.push_back(get<double>(record + 8));
-                    status.push_back(get<std::int32_t>(record + 16));
-                    --count;
-                    if (elapsed.size() == batch)
-                        flush();
-                }
+                for (std::size_t k = std::min<std::size_t>(skip, n); k < n && count > 0; ++k, --count)
+                    out.add(head + File::BLOCK_HEADER_SIZE + k * File::RECORD_SIZE);
                 skip -= std::min<std::size_t>(skip, n);
             }
             at += size;
@@ -159,7 +181,7 @@ void RecordingJournalReader::_walk(Entry entry, std::size_t skip, std::size_t co
             throw OSError(QStringLiteral("%1 ends before the readings asked for").arg(m_path));
         offset += std::int64_t(at);
     }
-    flush();
+    out.flush();
 }
 
 void RecordingJournalReader::read(std::size_t first, std::size_t count, double *elapsed, double *temperature,

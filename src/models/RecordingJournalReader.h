@@ -16,7 +16,7 @@
 // not intact, so only readings before any damage are ever offered. Works on a journal that is
 // being written: a block not yet wholly on disk is left for the next extension.
 //
-// extendIndex, read and visit may run on any thread, one at a time per reader; indexed() on any.
+// Every call may come from any thread, also while another runs.
 class RecordingJournalReader {
   public:
     static constexpr std::size_t DEFAULT_STRIDE = 8192;
@@ -30,9 +30,13 @@ class RecordingJournalReader {
 
     const QString &path() const { return m_path; }
 
-    // Indexes the blocks written since the last call; returns the readings indexed so far.
-    // Throws OSError when the file cannot be read.
-    std::size_t extendIndex();
+    using Visit = std::function<void(const double *elapsed, const double *temperature,
+                                     const std::int32_t *status, std::size_t count)>;
+
+    // Indexes the blocks written since the last call; returns the readings indexed so far. With
+    // `visit`, also hands out the readings it indexes, in batches of at most `batch`: a journal is
+    // opened and read in one pass. Throws OSError when the file cannot be read.
+    std::size_t extendIndex(const Visit &visit = {}, std::size_t batch = DEFAULT_STRIDE);
     // Readings [0, indexed()) can be read.
     std::size_t indexed() const { return m_indexed.load(std::memory_order_acquire); }
     // The index stopped at a block that is not intact.
@@ -44,11 +48,10 @@ class RecordingJournalReader {
 
     // Every indexed reading in order, in batches of at most `batch`, each as three arrays. Throws
     // OSError.
-    using Visit = std::function<void(const double *elapsed, const double *temperature,
-                                     const std::int32_t *status, std::size_t count)>;
     void visit(const Visit &visit, std::size_t batch = DEFAULT_STRIDE);
 
   private:
+    class Batch;
     struct Entry {
         std::int64_t offset;  // of the block holding the reading
         std::uint32_t skip;   // readings of that block before it

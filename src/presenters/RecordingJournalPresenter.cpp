@@ -3,6 +3,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "models/RecordingJournalReader.h"
 #include "presenters/ControlPresenter.h"
 #include "util/LoggingFunctions.h"
 #include "util/SteadyWallClock.h"
@@ -88,8 +89,10 @@ RecordingJournal::Options RecordingJournalPresenter::_options() {
     return options;
 }
 
-void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal) {
+void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal, bool page) {
     m_journal = std::move(journal);
+    if (page)
+        m_plot->pageFromJournal(m_journal->path(), m_pool);
     m_saved = 0;
     if (m_reported_failure) {
         m_reported_failure = false;
@@ -103,6 +106,8 @@ void RecordingJournalPresenter::_onFailure(quint64 generation, const QString &re
     qCCritical(lcJournal).noquote()
         << QStringLiteral("Recording journal %1 switched off: %2").arg(m_journal->path(), reason);
     m_reported_failure = true;
+    // What the journal holds still comes back; what follows stays in memory.
+    m_plot->stopPaging();
     emit backup_status_signal(tr("Recording is not being backed up: %1").arg(reason));
 }
 
@@ -230,17 +235,23 @@ void RecordingJournalPresenter::recover(const QString &path) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     RecordingJournalFile::Contents contents;
+    bool streamed = false;
     try {
-        contents = m_store->read(path);
+        // An intact journal is read onto the plot a stretch at a time, never held whole.
+        contents = m_store->read(path, false);
+        // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
+        _closeJournal(false);
+        streamed = contents.skipped_readings == 0 && _streamRecording(path, contents);
+        if (!streamed)
+            contents = m_store->read(path);
     } catch (const Error &) {
         log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("The recording could not be recovered from %1").arg(path));
         return;
     }
-    // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
-    _closeJournal(false);
-    m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature, contents.status,
-                          contents.gaps);
+    if (!streamed)
+        m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature,
+                              contents.status, contents.gaps);
     // Nothing was recorded between the last reading kept and the next.
     m_plot->breakLine();
     const qint64 readings = qint64(contents.count);
@@ -251,7 +262,7 @@ void RecordingJournalPresenter::recover(const QString &path) {
     contents.elapsed = {};
     contents.temperature = {};
     contents.status = {};
-    _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()));
+    _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()), false);
     const std::size_t skipped = contents.skipped_readings;
     if (skipped > 0)
         emit message_signal(tr("Recovered %1 readings from %2; %3 damaged readings could not be recovered.")
@@ -262,6 +273,35 @@ void RecordingJournalPresenter::recover(const QString &path) {
         emit message_signal(
             tr("Recovered %1 readings from %2").arg(readings).arg(startText(header.start_time)));
     emit recovered_signal(readings);
+}
+
+bool RecordingJournalPresenter::_streamRecording(const QString &path,
+                                                 const RecordingJournalFile::Contents &contents) {
+    std::size_t done = 0;
+    try {
+        auto reader = std::make_shared<RecordingJournalReader>(path);
+        m_plot->loadRecording(contents.header.start_time, {}, {}, {});
+        m_plot->pageFromJournal(path, m_pool, reader);
+        auto gap = contents.gaps.begin();
+        std::vector<std::size_t> gaps;
+        reader->extendIndex([&](const double *elapsed, const double *temperature, const std::int32_t *status,
+                                std::size_t count) {
+            gaps.clear();
+            for (; gap != contents.gaps.end() && *gap < done + count; ++gap) {
+                if (*gap >= done)
+                    gaps.push_back(*gap - done);
+            }
+            m_plot->appendRecording({elapsed, count}, {temperature, count}, {status, count}, gaps);
+            done += count;
+        });
+    } catch (const Error &) {
+        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+        done = 0;
+    }
+    if (done == contents.count && done > 0)
+        return true;
+    m_plot->clearPlot();
+    return false;
 }
 
 void RecordingJournalPresenter::discard(const QString &path) {

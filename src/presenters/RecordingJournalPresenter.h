@@ -95,7 +95,11 @@ class RecordingJournalPresenter : public QObject {
     void _onFailure(quint64 generation, const QString &reason);
     void _onScanFinished();
     RecordingJournal::Options _options();
-    void _startJournal(std::unique_ptr<RecordingJournal> journal);
+    // With `page`, the plot's recording from now on reads older readings back from this journal.
+    void _startJournal(std::unique_ptr<RecordingJournal> journal, bool page = true);
+    // Reads the journal at `path` onto the plot a stretch at a time, paging from it as it goes;
+    // false (the plot cleared) when the journal does not hold what `contents` counted.
+    bool _streamRecording(const QString &path, const RecordingJournalFile::Contents &contents);
     void _closeJournal(bool clean);
     void _dropJournal();
     void _askNext();
