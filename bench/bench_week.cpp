@@ -14,6 +14,7 @@
 
 #include "HalvexPlotWidgets/SingleYPlot.h"
 #include "HalvexWidgets/ColourTheme.h"
+#include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewBox.h"
 #include "models/RecordingExport.h"

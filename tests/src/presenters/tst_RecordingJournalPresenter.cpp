@@ -341,7 +341,7 @@ class TestRecordingJournalPresenter : public QObject {
             }
             QVERIFY(plot->isPaging());
             const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
-            QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 3));
+            QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 4));
             QVERIFY(!series->ensureResident(10, CHUNK + 10));
             QTRY_VERIFY(series->isChunkResident(0) && series->isChunkResident(1));
             for (std::size_t i = 0; i < 2 * CHUNK; ++i) {
@@ -372,12 +372,12 @@ class TestRecordingJournalPresenter : public QObject {
         journals.recover(path);
         QCOMPARE(plot->pointCount(), total);
         QVERIFY(plot->isPaging());
-        QCOMPARE(plot->segments().size(), 3u);
-        QCOMPARE(plot->segments()[1].status, 2);
-        QCOMPARE(plot->segments()[2].status, 3);
-        QCOMPARE(plot->segments()[2].curve->sliceBegin(), CHUNK + 4);  // joined to the stretch before
+        QCOMPARE(plot->segments().size(), 2u);
+        QCOMPARE(plot->segments()[0].status, 2);
+        QCOMPARE(plot->segments()[1].status, 3);
+        QCOMPARE(plot->segments()[1].curve->sliceBegin(), CHUNK + 4);  // joined to the stretch before
         const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
-        QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 3));
+        QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 4));
         series->ensureResident(2 * CHUNK, 2 * CHUNK + 1);
         QTRY_VERIFY(series->isChunkResident(2));
         for (std::size_t i = 2 * CHUNK; i < 3 * CHUNK; ++i)
