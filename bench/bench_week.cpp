@@ -120,7 +120,7 @@ int main(int argc, char **argv) {
     QFile::remove(path);
     RecordingJournal::Options options;
     // The readings come far faster than a stage gives them; the writer gets room and drains often.
-    options.capacity = std::size_t(1) << 22;
+    options.capacity = std::size_t(1) << 19;
     options.drain_interval = std::chrono::milliseconds(20);
     RecordingJournalFile::Header header;
     header.start_time = stage.now;
@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
             status = stage.status();
             view->updateCurveColour(status);
         }
-        if (i % 500000 == 499999) {
+        if (i % 100000 == 99999) {
             // The event loop runs now and then, and the writer is let catch up before its ring fills.
             view->plot->viewBox()->flushPendingUpdates();
             QApplication::processEvents();
@@ -149,7 +149,7 @@ int main(int argc, char **argv) {
                 paceReader = std::make_unique<RecordingJournalReader>(path);
                 pace = paceReader.get();
             }
-            while (pace && !journal->failed() && pace->extendIndex() + 1500000 < i)
+            while (pace && !journal->failed() && pace->extendIndex() + 200000 < i)
                 QThread::msleep(5);
         }
     }
@@ -159,11 +159,12 @@ int main(int argc, char **argv) {
     while (pace && !journal->failed() && pace->extendIndex() + 2 * PlotKit::SeriesData::CHUNK_SIZE < readings)
         QThread::msleep(5);
     paceReader.reset();
+    const std::shared_ptr<PlotKit::SeriesData> series = view->segments().front().curve->series();
     for (int k = 0; k < 20; ++k) {
         QApplication::processEvents();
+        series->dropOldChunks();
         QThread::msleep(5);
     }
-    const std::shared_ptr<PlotKit::SeriesData> series = view->segments().front().curve->series();
     std::fprintf(stderr, "readings %zu, chunks %zu, dropped %zu, series memory %zu bytes\n", series->size(),
                  series->chunkCount(), series->droppedChunks(), series->memoryBytes());
 
@@ -205,7 +206,7 @@ int main(int argc, char **argv) {
         repaint(view);
         // The first paint draws the summary and asks for the points; the one after they arrive counts.
         while (!series->ensureResident(first, last)) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (timer.elapsed() > 60000)
                 break;
         }

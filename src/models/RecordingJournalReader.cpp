@@ -23,8 +23,8 @@ T get(const char *at) {
 }
 
 constexpr std::size_t BUFFER_BYTES = 1 << 20;
-static_assert(BUFFER_BYTES > File::BLOCK_HEADER_SIZE + File::MAX_BLOCK_RECORDS * File::RECORD_SIZE,
-              "a whole block fits in the buffer");
+constexpr std::size_t LARGEST_BLOCK = File::BLOCK_HEADER_SIZE + File::MAX_BLOCK_RECORDS * File::RECORD_SIZE;
+static_assert(BUFFER_BYTES > LARGEST_BLOCK, "a whole block fits in the buffer");
 
 bool knownKind(std::uint32_t kind) {
     return kind == File::READINGS_BLOCK || kind == File::CLOSED_MARK || kind == File::ASKED_MARK ||
@@ -156,11 +156,15 @@ std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t 
 
 void RecordingJournalReader::_walk(Entry entry, std::size_t skip, std::size_t count, const Visit &visit,
                                    std::size_t batch) {
-    std::vector<char> buffer(BUFFER_BYTES);
+    std::vector<char> buffer;
     Batch out(visit, batch);
     std::int64_t offset = entry.offset;
     skip += entry.skip;
     while (count > 0) {
+        // Only about what is asked for: a chunk read back is a fraction of the buffer.
+        const std::size_t want =
+            std::clamp<std::size_t>((skip + count) * File::RECORD_SIZE + 4096, LARGEST_BLOCK, BUFFER_BYTES);
+        buffer.resize(want);
         const std::size_t got = _readBytes(offset, buffer.data(), buffer.size());
         std::size_t at = 0;
         while (count > 0 && at + File::BLOCK_HEADER_SIZE <= got) {
