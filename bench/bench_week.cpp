@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -242,17 +243,24 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
 
     {
-        // The steps of File > Recordings' open: count, then read onto the plot a stretch at a time.
+        // The steps of File > Recordings' open: the pool checks the journal whole while this thread
+        // reads it onto the plot a stretch at a time.
         QElapsedTimer timer;
         timer.start();
-        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, false);
+        const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
+        auto checked = std::make_shared<std::promise<RecordingJournalFile::Contents>>();
+        std::future<RecordingJournalFile::Contents> counted = checked->get_future();
+        pool.start([&path, checked] { checked->set_value(RecordingJournalFile::read(path, false)); });
         auto reader = std::make_shared<RecordingJournalReader>(path);
-        view->loadRecording(contents.header.start_time, {}, {}, {});
+        view->loadRecording(tail.header.start_time, {}, {}, {});
         view->pageFromJournal(path, &pool, reader);
-        reader->extendIndex([view](const double *elapsed, const double *temperature,
-                                   const std::int32_t *statuses, std::size_t count) {
-            view->appendRecording({elapsed, count}, {temperature, count}, {statuses, count});
-        });
+        reader->extendIndex(
+            [view](const double *elapsed, const double *temperature, const std::int32_t *statuses,
+                   std::size_t count) {
+                view->appendRecording({elapsed, count}, {temperature, count}, {statuses, count});
+            },
+            RecordingJournalReader::DEFAULT_STRIDE, [view](std::size_t) { view->breakLine(); });
+        const RecordingJournalFile::Contents contents = counted.get();
         repaint(view);
         print("week_reopen", double(timer.nsecsElapsed()) / 1e9, "s");
         std::fprintf(stderr, "reopened %zu readings of %zu\n", view->pointCount(), contents.count);

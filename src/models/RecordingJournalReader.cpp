@@ -101,7 +101,8 @@ std::size_t RecordingJournalReader::_readBytes(std::int64_t offset, char *into, 
     return done;
 }
 
-std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t batch) {
+std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t batch,
+                                                const std::function<void(std::size_t)> &gap) {
     std::lock_guard lock(m_mutex);
     if (m_stopped.load(std::memory_order_relaxed))
         return m_scanned;
@@ -135,6 +136,10 @@ std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t 
             if (visit) {
                 for (std::size_t k = 0; k < count; ++k)
                     out.add(head + File::BLOCK_HEADER_SIZE + k * File::RECORD_SIZE);
+            }
+            if (kind == File::GAP_MARK && gap && m_scanned > 0) {
+                out.flush();
+                gap(m_scanned);
             }
             const std::int64_t offset = m_scanAt + std::int64_t(at);
             // An entry for every stride-th reading this block holds.

@@ -34,9 +34,11 @@ class RecordingJournalReader {
                                      const std::int32_t *status, std::size_t count)>;
 
     // Indexes the blocks written since the last call; returns the readings indexed so far. With
-    // `visit`, also hands out the readings it indexes, in batches of at most `batch`: a journal is
+    // `visit`, also hands out the readings it indexes, in batches of at most `batch`, and calls
+    // `gap` with the index of the next reading where nothing was recorded before it: a journal is
     // opened and read in one pass. Throws OSError when the file cannot be read.
-    std::size_t extendIndex(const Visit &visit = {}, std::size_t batch = DEFAULT_STRIDE);
+    std::size_t extendIndex(const Visit &visit = {}, std::size_t batch = DEFAULT_STRIDE,
+                            const std::function<void(std::size_t reading)> &gap = {});
     // Readings [0, indexed()) can be read.
     std::size_t indexed() const { return m_indexed.load(std::memory_order_acquire); }
     // The index stopped at a block that is not intact.

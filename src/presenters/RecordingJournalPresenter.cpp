@@ -26,6 +26,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 
 Q_LOGGING_CATEGORY(lcJournal, "src.presenters.RecordingJournalPresenter")
 
@@ -237,11 +238,23 @@ void RecordingJournalPresenter::recover(const QString &path) {
     RecordingJournalFile::Contents contents;
     bool streamed = false;
     try {
-        // An intact journal is read onto the plot a stretch at a time, never held whole.
-        contents = m_store->read(path, false);
+        // An intact journal is read onto the plot a stretch at a time, never held whole, while the
+        // pool checks it whole for how it goes on: one pass over the disk for both.
+        const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
+        auto checked = std::make_shared<std::promise<RecordingJournalFile::Contents>>();
+        std::future<RecordingJournalFile::Contents> counted = checked->get_future();
+        m_pool->start([path, checked] {
+            try {
+                checked->set_value(RecordingJournalFile::read(path, false));
+            } catch (...) {
+                checked->set_exception(std::current_exception());
+            }
+        });
         // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
         _closeJournal(false);
-        streamed = contents.skipped_readings == 0 && _streamRecording(path, contents);
+        const std::size_t streamedReadings = _streamRecording(path, tail.header.start_time);
+        contents = counted.get();
+        streamed = contents.skipped_readings == 0 && streamedReadings == contents.count && contents.count > 0;
         if (!streamed)
             contents = m_store->read(path);
     } catch (const Error &) {
@@ -275,33 +288,24 @@ void RecordingJournalPresenter::recover(const QString &path) {
     emit recovered_signal(readings);
 }
 
-bool RecordingJournalPresenter::_streamRecording(const QString &path,
-                                                 const RecordingJournalFile::Contents &contents) {
+std::size_t RecordingJournalPresenter::_streamRecording(const QString &path, double start_time) {
     std::size_t done = 0;
     try {
         auto reader = std::make_shared<RecordingJournalReader>(path);
-        m_plot->loadRecording(contents.header.start_time, {}, {}, {});
+        m_plot->loadRecording(start_time, {}, {}, {});
         m_plot->pageFromJournal(path, m_pool, reader);
-        auto gap = contents.gaps.begin();
-        std::vector<std::size_t> gaps;
-        reader->extendIndex([&](const double *elapsed, const double *temperature, const std::int32_t *status,
-                                std::size_t count) {
-            gaps.clear();
-            for (; gap != contents.gaps.end() && *gap < done + count; ++gap) {
-                if (*gap >= done)
-                    gaps.push_back(*gap - done);
-            }
-            m_plot->appendRecording({elapsed, count}, {temperature, count}, {status, count}, gaps);
-            done += count;
-        });
+        reader->extendIndex(
+            [&](const double *elapsed, const double *temperature, const std::int32_t *status,
+                std::size_t count) {
+                m_plot->appendRecording({elapsed, count}, {temperature, count}, {status, count});
+                done += count;
+            },
+            RecordingJournalReader::DEFAULT_STRIDE, [this](std::size_t) { m_plot->breakLine(); });
     } catch (const Error &) {
         log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
         done = 0;
     }
-    if (done == contents.count && done > 0)
-        return true;
-    m_plot->clearPlot();
-    return false;
+    return done;
 }
 
 void RecordingJournalPresenter::discard(const QString &path) {

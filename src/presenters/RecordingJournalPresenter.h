@@ -98,8 +98,8 @@ class RecordingJournalPresenter : public QObject {
     // With `page`, the plot's recording from now on reads older readings back from this journal.
     void _startJournal(std::unique_ptr<RecordingJournal> journal, bool page = true);
     // Reads the journal at `path` onto the plot a stretch at a time, paging from it as it goes;
-    // false (the plot cleared) when the journal does not hold what `contents` counted.
-    bool _streamRecording(const QString &path, const RecordingJournalFile::Contents &contents);
+    // returns the readings read.
+    std::size_t _streamRecording(const QString &path, double start_time);
     void _closeJournal(bool clean);
     void _dropJournal();
     void _askNext();

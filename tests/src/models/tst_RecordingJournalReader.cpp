@@ -149,18 +149,30 @@ void TestRecordingJournalReader::indexingHandsOutEveryReading() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("j.qvjournal"));
     JournalBuilder built;
-    for (int k = 0; k < 7; ++k)
+    // A gap before any reading says nothing; one after the third block comes before its readings.
+    built.mark(File::GAP_MARK);
+    for (int k = 0; k < 7; ++k) {
         built.block(9);
+        if (k == 2)
+            built.mark(File::GAP_MARK);
+    }
     built.write(path);
     RecordingJournalReader reader(path, 4);
     std::vector<double> seen;
+    std::vector<std::size_t> gaps, seenAtGap;
     std::size_t largest = 0;
     reader.extendIndex(
         [&](const double *elapsed, const double *, const std::int32_t *, std::size_t count) {
             seen.insert(seen.end(), elapsed, elapsed + count);
             largest = std::max(largest, count);
         },
-        5);
+        5,
+        [&](std::size_t reading) {
+            gaps.push_back(reading);
+            seenAtGap.push_back(seen.size());
+        });
+    QCOMPARE(gaps, std::vector<std::size_t>{27});
+    QCOMPARE(seenAtGap, std::vector<std::size_t>{27});
     QCOMPARE(seen.size(), built.readings.size());
     QVERIFY(largest <= 5);
     for (std::size_t k = 0; k < seen.size(); ++k)
