@@ -417,8 +417,7 @@ class TestRecordingJournalPresenter : public QObject {
         QVERIFY(series->droppedChunks() >= 1 && series->droppedChunks() <= 3);
         for (std::size_t k = 3; k < series->chunkCount(); ++k)
             QVERIFY(series->isChunkResident(k));
-        series->ensureResident(0, 2 * CHUNK);
-        QTRY_VERIFY(series->isChunkResident(0) && series->isChunkResident(1));
+        QTRY_VERIFY(series->ensureResident(0, series->size()));
         for (std::size_t i = 0; i < 6 * CHUNK; ++i)
             QCOMPARE(series->y(i), temperatures[i]);
     }
