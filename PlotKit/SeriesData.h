@@ -51,15 +51,20 @@ class SeriesData {
 
     // Calls visit(xs, ys, count) for each chunk in order, handing out the stored arrays themselves, so a
     // recording of tens of millions of points can be written out without a copy. The series must not
-    // grow during the visit, and must hold every chunk (see hasDroppedChunks).
+    // grow during the visit. A dropped chunk is handed out as its estimates (see hasDroppedChunks).
     template <typename Visit>
     void visitChunks(Visit &&visit) const {
         std::size_t left = m_size;
-        for (const auto &chunk : m_chunks) {
-            if (left == 0)
-                break;
+        std::vector<double> xs, ys;
+        for (std::size_t k = 0; k < m_chunks.size() && left > 0; ++k) {
             const std::size_t count = left < CHUNK_SIZE ? left : CHUNK_SIZE;
-            visit(static_cast<const double *>(chunk->x), static_cast<const double *>(chunk->y), count);
+            if (const Chunk *chunk = m_chunks[k].get()) {
+                visit(static_cast<const double *>(chunk->x), static_cast<const double *>(chunk->y), count);
+            } else {
+                xs = xValues(k * CHUNK_SIZE, k * CHUNK_SIZE + count);
+                ys = yValues(k * CHUNK_SIZE, k * CHUNK_SIZE + count);
+                visit(static_cast<const double *>(xs.data()), static_cast<const double *>(ys.data()), count);
+            }
             left -= count;
         }
     }

@@ -100,6 +100,14 @@ class tst_SeriesPaging : public QObject {
             QVERIFY(!r.series->isChunkResident(k));
         QVERIFY(r.series->isChunkResident(5) && r.series->isChunkResident(6));
         QVERIFY(r.series->memoryBytes() < 4 * 2 * CHUNK * sizeof(double));
+        // A visit hands out dropped chunks as their estimates, whose first x is exact.
+        std::size_t visited = 0;
+        r.series->visitChunks([&](const double *xs, const double *, std::size_t count) {
+            QCOMPARE(xs[0], r.source->xs[visited]);
+            QCOMPARE(xs[count - 1], r.source->xs[visited + count - 1]);
+            visited += count;
+        });
+        QCOMPARE(visited, r.series->size());
 
         auto series = std::make_shared<SeriesData>();
         auto source = std::make_shared<CopySource>();
