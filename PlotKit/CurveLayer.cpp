@@ -1,7 +1,9 @@
 #include "PlotKit/CurveLayer.h"
 
+#include <QGraphicsObject>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
 #include <climits>
@@ -153,7 +155,7 @@ void CurveLayer::setCaching(bool enabled) {
     update();
 }
 
-std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint64 *shown) const {
+std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint64 *shown) {
     std::vector<SeriesGroup> groups;
     *shown = 0;
     m_host->visitCurves([&](PlotCurveItem *curve) {
@@ -161,7 +163,7 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
             return;
         // Which curves are shown is part of what the cached picture depends on.
         *shown = *shown * 1099511628211ULL + quint64(quintptr(curve));
-        const SeriesData *series = curve->series().get();
+        SeriesData *series = curve->series().get();
         auto it = std::find_if(groups.begin(), groups.end(),
                                [series](const SeriesGroup &g) { return g.series == series; });
         if (it == groups.end()) {
@@ -178,6 +180,14 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
         const std::size_t lo = g.series->lowerBound(r.xMin, 0, g.series->size());
         const std::size_t hi = g.series->upperBound(r.xMax, lo, g.series->size());
         g.dense = double(hi - lo) > 2.0 * m.width;
+        if (g.series->hasDroppedChunks()) {
+            // Drawn from the summary meanwhile; once the points are back the picture is redrawn.
+            QPointer<QGraphicsObject> box = parentObject();
+            g.series->ensureResident(lo > 0 ? lo - 1 : 0, hi + 1, [box, this] {
+                if (box)
+                    update();
+            });
+        }
     }
     return groups;
 }
@@ -312,9 +322,11 @@ void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         return;
     }
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    CacheKey key{r, m_size, dpr, m_host->curveDecimation(), m_host->curveEpoch(), shown, {}};
-    for (const SeriesGroup &g : groups)
+    CacheKey key{r, m_size, dpr, m_host->curveDecimation(), m_host->curveEpoch(), shown, 0, {}};
+    for (const SeriesGroup &g : groups) {
         key.modes.push_back(g.dense);
+        key.pages = key.pages * 1099511628211ULL + g.series->pageGeneration();
+    }
     if (!m_cacheValid || !(key == m_cacheKey)) {
         m_cache = QImage(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))),
                          QImage::Format_ARGB32_Premultiplied);

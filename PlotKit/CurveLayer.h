@@ -34,7 +34,7 @@ class CurveLayer : public QGraphicsItem {
 
   private:
     struct SeriesGroup {
-        const SeriesData *series;
+        SeriesData *series;
         std::vector<PlotCurveItem *> curves;
         bool dense;
         double widest;
@@ -46,11 +46,12 @@ class CurveLayer : public QGraphicsItem {
         bool decimate = true;
         quint64 epoch = 0;
         quint64 shown = 0;
+        quint64 pages = 0;
         std::vector<bool> modes;
         bool operator==(const CacheKey &) const = default;
     };
 
-    std::vector<SeriesGroup> _groups(const Mapping &m, quint64 *shown) const;
+    std::vector<SeriesGroup> _groups(const Mapping &m, quint64 *shown);
     void _draw(QPainter *painter, const std::vector<SeriesGroup> &groups, const Mapping &m, bool live) const;
 
     const ViewHost *m_host;

@@ -24,7 +24,10 @@ struct RecordingExport::State {
     bool started = false;
     bool done = false;
 
-    // Writer thread only.
+    // Writer thread only (set before it starts).
+    BlockSource writerSource;
+    std::size_t writerRows = 0;
+    std::size_t writerCopied = 0;
     std::vector<double> writingTimes, writingTemperatures;
     bool saved = false;
     std::exception_ptr failure;
@@ -33,6 +36,16 @@ struct RecordingExport::State {
         std::unique_lock lock(mutex);
         if (closed || !owner)
             return false;
+        if (writerCopied < writerRows) {
+            lock.unlock();
+            const std::size_t n = std::min(BLOCK, writerRows - writerCopied);
+            writingTimes.resize(n);
+            writingTemperatures.resize(n);
+            writerSource(writerCopied, writingTimes, writingTemperatures);
+            writerCopied += n;
+            columns = {std::span<const double>(writingTimes), std::span<const double>(writingTemperatures)};
+            return true;
+        }
         ready = false;
         QMetaObject::invokeMethod(owner, &RecordingExport::_fill, Qt::QueuedConnection);
         changed.wait(lock, [this] { return ready || closed; });
@@ -80,6 +93,15 @@ RecordingExport::RecordingExport(QString path, QStringList header, qint64 rows, 
 
 RecordingExport::~RecordingExport() {
     cancelAndWait();
+}
+
+void RecordingExport::setWriterSource(std::size_t rows, BlockSource source) {
+    if (m_running || !source)
+        return;
+    rows = std::min<std::size_t>(rows, std::size_t(std::max<qint64>(m_rows, 0)));
+    m_state->writerSource = std::move(source);
+    m_state->writerRows = rows;
+    m_copied = rows;
 }
 
 void RecordingExport::start(QThreadPool *pool) {

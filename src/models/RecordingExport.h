@@ -33,6 +33,10 @@ class RecordingExport : public QObject {
                     QObject *parent = nullptr);
     ~RecordingExport() override;
 
+    // The first `rows` rows are copied by `source` on the writer's thread instead, a block at a time:
+    // for rows read from a file rather than from the owner's memory. Before start().
+    void setWriterSource(std::size_t rows, BlockSource source);
+
     void start(QThreadPool *pool);
     // Asks the writer to stop; `finished` follows with Cancelled (the old file stays).
     void cancel();

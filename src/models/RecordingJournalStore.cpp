@@ -158,8 +158,8 @@ void RecordingJournalStore::markAsked(const QString &path) const {
     RecordingJournalFile::addMark(path, RecordingJournalFile::ASKED_MARK);
 }
 
-RecordingJournalFile::Contents RecordingJournalStore::read(const QString &path) const {
-    RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, true);
+RecordingJournalFile::Contents RecordingJournalStore::read(const QString &path, bool withReadings) const {
+    RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, withReadings);
     if (contents.skipped_readings > 0)
         warn(QStringLiteral("Skipped %1 damaged readings in recording journal %2")
                  .arg(contents.skipped_readings)

@@ -92,8 +92,9 @@ class RecordingJournalStore : public QObject {
 
     // Marks a journal as offered, so that it is not offered again.
     void markAsked(const QString &path) const;
-    // Reads a journal whole, saying what was skipped. Throws as RecordingJournalFile::read.
-    RecordingJournalFile::Contents read(const QString &path) const;
+    // Reads a journal whole (or, without `withReadings`, only counts its readings), saying what was
+    // skipped. Throws as RecordingJournalFile::read.
+    RecordingJournalFile::Contents read(const QString &path, bool withReadings = true) const;
     // Deletes a journal the user let go.
     bool remove(const QString &path) const;
 

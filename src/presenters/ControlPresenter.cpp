@@ -388,19 +388,10 @@ void ControlPresenter::_saveData(const QString &path) {
     const std::vector<TemperaturePlotView::CurveSegment> &segments = plot_view->segments();
     if (segments.empty())
         return;
-    // The recording is append-only and nothing clears it while the save runs, so its first `total`
-    // points stay as they are; the export copies them out a block at a time on this thread.
-    const std::shared_ptr<PlotKit::SeriesData> series = segments.front().curve->series();
     const qint64 total = qint64(plot_view->pointCount());
-    m_export = new RecordingExport(
-        path, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")}, total,
-        [series](std::size_t begin, std::span<double> times, std::span<double> temperatures) {
-            for (std::size_t i = 0; i < times.size(); ++i) {
-                times[i] = series->x(begin + i);
-                temperatures[i] = series->y(begin + i);
-            }
-        },
-        this);
+    m_export = new RecordingExport(path, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
+                                   total, plot_view->exportRows(), this);
+    plot_view->streamExport(m_export);
     connect(m_export, &RecordingExport::finished, this,
             [this](RecordingExport::Outcome outcome, const ErrorRecord &failure) {
                 _saveEnded(int(outcome), failure);

@@ -3,6 +3,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "models/RecordingJournalReader.h"
 #include "models/SetpointProgramFile.h"
 #include "models/StageSession.h"
 #include "presenters/ControlPresenter.h"
@@ -29,6 +30,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 
 Q_LOGGING_CATEGORY(lcJournal, "src.presenters.RecordingJournalPresenter")
 
@@ -137,9 +139,11 @@ RecordingJournal::Options RecordingJournalPresenter::_options() {
     return options;
 }
 
-void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal) {
+void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal, bool page) {
     m_journal = std::move(journal);
     m_programLog.attach(m_journal.get());
+    if (page)
+        m_plot->pageFromJournal(m_journal->path(), m_pool);
     m_saved = 0;
     if (m_reported_failure) {
         m_reported_failure = false;
@@ -153,6 +157,8 @@ void RecordingJournalPresenter::_onFailure(quint64 generation, const QString &re
     qCCritical(lcJournal).noquote()
         << QStringLiteral("Recording journal %1 switched off: %2").arg(m_journal->path(), reason);
     m_reported_failure = true;
+    // What the journal holds still comes back; what follows stays in memory.
+    m_plot->stopPaging();
     emit backup_status_signal(tr("Recording is not being backed up: %1").arg(reason));
 }
 
@@ -285,17 +291,35 @@ void RecordingJournalPresenter::recover(const QString &path) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     RecordingJournalFile::Contents contents;
+    bool streamed = false;
     try {
-        contents = m_store->read(path);
+        // An intact journal is read onto the plot a stretch at a time, never held whole, while the
+        // pool checks it whole for how it goes on: one pass over the disk for both.
+        const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
+        auto checked = std::make_shared<std::promise<RecordingJournalFile::Contents>>();
+        std::future<RecordingJournalFile::Contents> counted = checked->get_future();
+        m_pool->start([path, checked] {
+            try {
+                checked->set_value(RecordingJournalFile::read(path, false));
+            } catch (...) {
+                checked->set_exception(std::current_exception());
+            }
+        });
+        // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
+        _closeJournal(false);
+        const std::size_t streamedReadings = _streamRecording(path, tail.header.start_time);
+        contents = counted.get();
+        streamed = contents.skipped_readings == 0 && streamedReadings == contents.count && contents.count > 0;
+        if (!streamed)
+            contents = m_store->read(path);
     } catch (const Error &) {
         log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("The recording could not be recovered from %1").arg(path));
         return;
     }
-    // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
-    _closeJournal(false);
-    m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature, contents.status,
-                          contents.gaps);
+    if (!streamed)
+        m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature,
+                              contents.status, contents.gaps);
     // Nothing was recorded between the last reading kept and the next.
     m_plot->breakLine();
     const qint64 readings = qint64(contents.count);
@@ -306,7 +330,7 @@ void RecordingJournalPresenter::recover(const QString &path) {
     contents.elapsed = {};
     contents.temperature = {};
     contents.status = {};
-    _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()));
+    _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()), false);
     const std::optional<RecordingJournalFile::ProgramState> program = std::move(contents.program);
     const std::size_t skipped = contents.skipped_readings;
     if (skipped > 0)
@@ -382,6 +406,26 @@ void RecordingJournalPresenter::_askResume() {
     });
     m_resumeQuestion = box;
     box->open();
+}
+
+std::size_t RecordingJournalPresenter::_streamRecording(const QString &path, double start_time) {
+    std::size_t done = 0;
+    try {
+        auto reader = std::make_shared<RecordingJournalReader>(path);
+        m_plot->loadRecording(start_time, {}, {}, {});
+        m_plot->pageFromJournal(path, m_pool, reader);
+        reader->extendIndex(
+            [&](const double *elapsed, const double *temperature, const std::int32_t *status,
+                std::size_t count) {
+                m_plot->appendRecording({elapsed, count}, {temperature, count}, {status, count});
+                done += count;
+            },
+            RecordingJournalReader::DEFAULT_STRIDE, [this](std::size_t) { m_plot->breakLine(); });
+    } catch (const Error &) {
+        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+        done = 0;
+    }
+    return done;
 }
 
 void RecordingJournalPresenter::discard(const QString &path) {

@@ -106,7 +106,11 @@ class RecordingJournalPresenter : public QObject {
     void _offerResume(const RecordingJournalFile::ProgramState &state, double lastElapsed);
     void _askResume();
     RecordingJournal::Options _options();
-    void _startJournal(std::unique_ptr<RecordingJournal> journal);
+    // With `page`, the plot's recording from now on reads older readings back from this journal.
+    void _startJournal(std::unique_ptr<RecordingJournal> journal, bool page = true);
+    // Reads the journal at `path` onto the plot a stretch at a time, paging from it as it goes;
+    // returns the readings read.
+    std::size_t _streamRecording(const QString &path, double start_time);
     void _closeJournal(bool clean);
     void _dropJournal();
     void _askNext();

@@ -8,8 +8,10 @@
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewBox.h"
+#include "models/RecordingJournalReader.h"
 #include "util/Defaults.h"
 #include "util/SteadyWallClock.h"
+#include "views/JournalChunkSource.h"
 #include "views/SetpointMarker.h"
 
 #include <QFileInfo>
@@ -46,7 +48,10 @@ constexpr std::size_t RELEASE_ELSEWHERE_POINTS = 1'000'000;
 }  // namespace
 
 TemperaturePlotView::TemperaturePlotView(QWidget *parent)
-    : PlotGroupBox(parent), _recording(std::make_shared<PlotKit::SeriesData>()) {
+    : PlotGroupBox(parent),
+      paging_resident_chunks(PlotKit::SeriesData::RESIDENT_CHUNKS),
+      paging_cached_chunks(PlotKit::SeriesData::CACHED_CHUNKS),
+      _recording(std::make_shared<PlotKit::SeriesData>()) {
     plot = new SingleYPlot(
         {.x_label = tr("Time (s)"), .y_label = tr("Temperature (°C)"), .enable_menu = true}, this);
     addPlotWidgets(plot);
@@ -131,6 +136,47 @@ void TemperaturePlotView::visitData(
     _recording->visitChunks(visit);
 }
 
+void TemperaturePlotView::pageFromJournal(const QString &path, QThreadPool *pool,
+                                          std::shared_ptr<RecordingJournalReader> reader) {
+    _paging = std::make_shared<JournalChunkSource>(path, _recording, pool, std::move(reader));
+    _recording->setChunkSource(_paging, paging_resident_chunks, paging_cached_chunks);
+}
+
+void TemperaturePlotView::stopPaging() {
+    if (_paging)
+        _paging->freeze();
+}
+
+bool TemperaturePlotView::hasDroppedReadings() const {
+    return _recording->hasDroppedChunks();
+}
+
+RecordingExport::BlockSource TemperaturePlotView::exportRows() const {
+    // The recording is append-only and nothing clears it while a save runs, so the rows asked for
+    // stay as they are.
+    return [series = _recording](std::size_t begin, std::span<double> times, std::span<double> temperatures) {
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            times[i] = series->x(begin + i);
+            temperatures[i] = series->y(begin + i);
+        }
+    };
+}
+
+void TemperaturePlotView::streamExport(RecordingExport *exporter) const {
+    if (!_paging || !_recording->hasDroppedChunks())
+        return;
+    const std::shared_ptr<RecordingJournalReader> reader = _paging->reader();
+    if (!reader)
+        return;
+    // Everything let go is below what the journal has indexed; the hold keeps the rest in memory.
+    exporter->setWriterSource(
+        reader->indexed(), [reader, hold = _paging->hold()](std::size_t begin, std::span<double> times,
+                                                            std::span<double> temperatures) {
+            std::vector<std::int32_t> statuses(times.size());
+            reader->read(begin, times.size(), times.data(), temperatures.data(), statuses.data());
+        });
+}
+
 QPen TemperaturePlotView::_statusPen(int status) const {
     const Defaults::ThemeColour *colour = &Defaults::DRIVER_DISABLED_COLOUR;
     switch (status) {
@@ -188,6 +234,13 @@ void TemperaturePlotView::loadRecording(double start_time, std::span<const doubl
                                         std::span<const std::size_t> gaps) {
     clearPlot();
     recording_start_time = start_time;
+    appendRecording(elapsed, temperatures, statuses, gaps);
+}
+
+void TemperaturePlotView::appendRecording(std::span<const double> elapsed,
+                                          std::span<const double> temperatures,
+                                          std::span<const std::int32_t> statuses,
+                                          std::span<const std::size_t> gaps) {
     const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
     auto gap = gaps.begin();
     // A stretch of one status at a time, in bulk: a day's recording is tens of millions of readings.
@@ -233,6 +286,7 @@ void TemperaturePlotView::setPlottingEnabled(bool enabled) {
 void TemperaturePlotView::clearPlot() {
     plot->viewBox()->deleteCurvesOf(_recording.get());
     _segments.clear();
+    _paging.reset();
     // Handing back hundreds of megabytes of a day's recording takes a while; the user interface
     // need not wait for it.
     std::shared_ptr<PlotKit::SeriesData> old =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvexWidgets/PlotGroupBox.h"
+#include "models/RecordingExport.h"
 #include "models/SetpointProgram.h"
 
 #include <QList>
@@ -15,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+class JournalChunkSource;
 class QLabel;
 class QThreadPool;
+class RecordingJournalReader;
 class SetpointMarker;
 class SingleYPlot;
 
@@ -68,7 +71,9 @@ class TemperaturePlotView : public PlotGroupBox {
     // Copies of the plotted times (s) and temperatures (°C), in arrival order.
     std::pair<std::vector<double>, std::vector<double>> getData() const;
     // Hands the plotted points to `visit` in order, a stored chunk at a time, without copying: for
-    // writers that stream a long recording to a file. The plot must not grow during the visit.
+    // writers that stream a long recording to a file. The plot must not grow during the visit, and
+    // must hold every reading in memory (see hasDroppedReadings). getData gives estimates for
+    // readings not in memory.
     void visitData(const std::function<void(const double *times, const double *temperatures,
                                             std::size_t count)> &visit) const;
 
@@ -103,6 +108,27 @@ class TemperaturePlotView : public PlotGroupBox {
     // is freed at once. The pool must outlive the view's clears.
     void setReleasePool(QThreadPool *pool) { _release_pool = pool; }
 
+    // A long recording keeps in memory only a min/max summary, its latest readings and a few read
+    // back, reading older ones back from its journal at `path` (which holds the recording's readings
+    // in order) on `pool`, through `reader` when one is open. A new or loaded recording keeps every reading
+    // until this is called again.
+    void pageFromJournal(const QString &path, QThreadPool *pool,
+                         std::shared_ptr<RecordingJournalReader> reader = {});
+    // The journal stopped: every reading from now on stays in memory.
+    void stopPaging();
+    bool isPaging() const { return _paging != nullptr; }
+    // Some readings are now only in the journal.
+    bool hasDroppedReadings() const;
+    // For tests: chunks of a paged recording kept in memory, newest and read back.
+    std::size_t paging_resident_chunks;
+    std::size_t paging_cached_chunks;
+
+    // How a save copies the plotted readings: from memory on the owner's thread (exportRows), and
+    // those no longer in memory from the journal on the writer's thread (streamExport, which also
+    // keeps the rest in memory until the save has ended).
+    RecordingExport::BlockSource exportRows() const;
+    void streamExport(RecordingExport *exporter) const;
+
     // The clock behind elapsed times, wall-clock seconds; tests replace it.
     using Clock = std::function<double()>;
     void setClock(Clock clock);
@@ -121,6 +147,10 @@ class TemperaturePlotView : public PlotGroupBox {
     // Adds a reading taken `elapsed` seconds after recording_start_time, which must be set: for
     // readings that stand for an interval, stamped with its mean time rather than their arrival.
     void addReading(double elapsed, double temperature);
+    // Continues a loaded recording with more stored readings, as loadRecording takes them (`gaps`
+    // are indices into these spans): a long recording is read and drawn a stretch at a time.
+    void appendRecording(std::span<const double> elapsed, std::span<const double> temperatures,
+                         std::span<const std::int32_t> statuses, std::span<const std::size_t> gaps = {});
     // No line joins the next reading to the last: nothing was recorded between them.
     void breakLine() { _break_pending = true; }
 
@@ -173,6 +203,7 @@ class TemperaturePlotView : public PlotGroupBox {
     bool _plotting_enabled = true;
     int _curve_status = 0;
     std::shared_ptr<PlotKit::SeriesData> _recording;
+    std::shared_ptr<JournalChunkSource> _paging;
     std::vector<CurveSegment> _segments;
     Clock _clock;
     QThreadPool *_release_pool = nullptr;

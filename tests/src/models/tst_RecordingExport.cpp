@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <memory>
@@ -18,6 +19,7 @@ class TestRecordingExport : public QObject {
   private slots:
     void initTestCase();
     void savesEveryRowInBlocks();
+    void writerSourceCopiesTheFirstRows();
     void cancelKeepsTheOldFile();
     void cancelAndWaitWithoutEventsReleasesTheWriter();
     void notYetStartedIsTakenBack();
@@ -68,6 +70,40 @@ void TestRecordingExport::savesEveryRowInBlocks() {
     QCOMPARE(lines.at(1).trimmed(), QByteArray("0.0,20.0"));
     QCOMPARE(lines.at(rows).trimmed(),
              QByteArray::number(rows - 1) + ".0," + QByteArray::number(20 + (rows - 1) % 10) + ".0");
+}
+
+// Rows read from a file on the writer's thread and the rest from the owner make one file in order.
+void TestRecordingExport::writerSourceCopiesTheFirstRows() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.csv"));
+    const qint64 rows = qint64(RecordingExport::BLOCK) + 50;
+    const std::size_t fromWriter = RecordingExport::BLOCK + 20;
+    std::size_t ownerCalls = 0;
+    std::size_t ownerFirst = 0;
+    RecordingExport save(path, header(), rows,
+                         [&](std::size_t begin, std::span<double> times, std::span<double> temperatures) {
+                             if (ownerCalls++ == 0)
+                                 ownerFirst = begin;
+                             counting()(begin, times, temperatures);
+                         });
+    QThread *writerThread = nullptr;
+    save.setWriterSource(fromWriter, [&writerThread](std::size_t begin, std::span<double> times,
+                                                     std::span<double> temperatures) {
+        writerThread = QThread::currentThread();
+        counting()(begin, times, temperatures);
+    });
+    QSignalSpy finished(&save, &RecordingExport::finished);
+    save.start(&m_pool);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.first().first().value<RecordingExport::Outcome>(), RecordingExport::Outcome::Saved);
+    QVERIFY(writerThread && writerThread != QThread::currentThread());
+    QCOMPARE(ownerCalls, std::size_t(1));
+    QCOMPARE(ownerFirst, fromWriter);
+    const QList<QByteArray> lines = contents(path).split('\n');
+    QCOMPARE(lines.size(), rows + 2);
+    for (qint64 row : {qint64(0), qint64(fromWriter) - 1, qint64(fromWriter), rows - 1})
+        QCOMPARE(lines.at(row + 1).trimmed(),
+                 QByteArray::number(row) + ".0," + QByteArray::number(20 + row % 10) + ".0");
 }
 
 void TestRecordingExport::cancelKeepsTheOldFile() {

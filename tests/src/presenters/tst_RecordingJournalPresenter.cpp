@@ -4,6 +4,8 @@
 #include "Foundation/ErrorKinds.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/SeriesData.h"
+#include "models/RecordingExport.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
 #include "views/RecordingsDialog.h"
@@ -60,6 +62,26 @@ template <typename T>
 std::vector<T> plain(const RecordingJournalFile::Column<T> &column) {
     return {column.begin(), column.end()};
 }
+
+// The disk fills up after `budget` bytes.
+class FillingSink : public RecordingJournal::Sink {
+  public:
+    FillingSink(std::unique_ptr<RecordingJournal::Sink> file, qint64 budget)
+        : m_file(std::move(file)), m_budget(budget) {}
+    void write(const char *data, std::size_t size) override {
+        if (qint64(size) > m_budget)
+            throw OSError(QStringLiteral("the disk is full"));
+        m_budget -= qint64(size);
+        m_file->write(data, size);
+    }
+    void sync() override { m_file->sync(); }
+
+  private:
+    std::unique_ptr<RecordingJournal::Sink> m_file;
+    qint64 m_budget;
+};
+
+constexpr std::size_t CHUNK = PlotKit::SeriesData::CHUNK_SIZE;
 
 QAbstractButton *button(QMessageBox *box, const QString &text) {
     for (QAbstractButton *candidate : box->buttons()) {
@@ -340,6 +362,111 @@ class TestRecordingJournalPresenter : public QObject {
         QVERIFY(qAbs(journals.store()->max_total_bytes - expected) < 100'000'000);
         QVERIFY(journals.store()->max_total_bytes >= RecordingJournalStore::MAX_TOTAL_BYTES);
         RecordingJournalPresenter::setLimitSetting(0);
+    }
+
+    // A long recording keeps only its newest chunks and a summary in memory; older readings come
+    // back from the journal when asked for, a save holds every reading, and opening the journal
+    // again reads it onto the plot paging as it goes, statuses and all.
+    void aLongRecordingPagesFromItsJournal() {
+        TemperaturePlotView *plot = m_control->plot_view;
+        plot->paging_resident_chunks = 1;
+        plot->paging_cached_chunks = 2;
+        const std::size_t total = 4 * CHUNK + 100;
+        std::vector<double> times, temperatures;
+        QString path;
+        {
+            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            journals.journal_options.drain_interval = 10ms;
+            plot->updateCurveColour(2);
+            for (std::size_t i = 0; i < total; ++i) {
+                if (i == CHUNK + 5)
+                    plot->updateCurveColour(3);
+                plot->updateTemperature(20.0 + double(i % 1000) / 100.0);
+                times.push_back(m_now - START);
+                temperatures.push_back(20.0 + double(i % 1000) / 100.0);
+                m_now += 0.005;
+            }
+            QVERIFY(plot->isPaging());
+            const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
+            QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 4));
+            QVERIFY(!series->ensureResident(10, CHUNK + 10));
+            QTRY_VERIFY(series->isChunkResident(0) && series->isChunkResident(1));
+            for (std::size_t i = 0; i < 2 * CHUNK; ++i) {
+                QCOMPARE(series->x(i), times[i]);
+                QCOMPARE(series->y(i), temperatures[i]);
+            }
+
+            const QString csv = m_dir->filePath(QStringLiteral("all.csv"));
+            RecordingExport save(csv, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
+                                 qint64(plot->pointCount()), plot->exportRows());
+            plot->streamExport(&save);
+            QSignalSpy finished(&save, &RecordingExport::finished);
+            save.start(&m_pool);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            QCOMPARE(std::size_t(lines.size()), total + 2);
+            for (std::size_t i : {std::size_t(0), CHUNK + 3, 3 * CHUNK - 1, total - 1}) {
+                const QList<QByteArray> cells = lines.at(qsizetype(i) + 1).trimmed().split(',');
+                QCOMPARE(cells.at(0).toDouble(), times[i]);
+                QCOMPARE(cells.at(1).toDouble(), temperatures[i]);
+            }
+            path = journals.journal()->path();
+        }
+
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.recover(path);
+        QCOMPARE(plot->pointCount(), total);
+        QVERIFY(plot->isPaging());
+        QCOMPARE(plot->segments().size(), 2u);
+        QCOMPARE(plot->segments()[0].status, 2);
+        QCOMPARE(plot->segments()[1].status, 3);
+        QCOMPARE(plot->segments()[1].curve->sliceBegin(), CHUNK + 4);  // joined to the stretch before
+        const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
+        QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 4));
+        series->ensureResident(2 * CHUNK, 2 * CHUNK + 1);
+        QTRY_VERIFY(series->isChunkResident(2));
+        for (std::size_t i = 2 * CHUNK; i < 3 * CHUNK; ++i)
+            QCOMPARE(series->y(i), temperatures[i]);
+    }
+
+    // When the journal switches off, what it holds still comes back and every reading after stays
+    // in memory.
+    void aJournalSwitchedOffKeepsTheRestInMemory() {
+        TemperaturePlotView *plot = m_control->plot_view;
+        plot->paging_resident_chunks = 1;
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        journals.journal_options.drain_interval = 10ms;
+        // Room for the header and about three chunks of readings.
+        journals.journal_options.sink_factory = [](const QString &path, qint64 keep) {
+            return std::make_unique<FillingSink>(RecordingJournal::openFile(path, keep),
+                                                 qint64(3 * CHUNK * 21 + 200));
+        };
+        QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("switched off: the disk is full")));
+        std::vector<double> temperatures;
+        for (std::size_t i = 0; i < 6 * CHUNK; ++i) {
+            temperatures.push_back(20.0 + double(i % 777) / 10.0);
+            plot->updateTemperature(temperatures.back());
+            m_now += 0.005;
+            // Time for the writer now and then, as between readings from a stage.
+            if (i % 2048 == 0)
+                QTest::qWait(15);
+        }
+        QTRY_COMPARE(status.count(), 1);
+        const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
+        for (int k = 0; k < 10; ++k) {
+            series->dropOldChunks();
+            QTest::qWait(10);
+        }
+        QVERIFY(series->droppedChunks() >= 1 && series->droppedChunks() <= 3);
+        for (std::size_t k = 3; k < series->chunkCount(); ++k)
+            QVERIFY(series->isChunkResident(k));
+        QTRY_VERIFY(series->ensureResident(0, series->size()));
+        for (std::size_t i = 0; i < 6 * CHUNK; ++i)
+            QCOMPARE(series->y(i), temperatures[i]);
     }
 
     // A recording that ended with the program, unsaved, is offered at the next start.
