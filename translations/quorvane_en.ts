@@ -126,17 +126,17 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ControlPresenter</name>
     <message>
-        <location filename="../src/presenters/ControlPresenter.cpp" line="+98"/>
+        <location filename="../src/presenters/ControlPresenter.cpp" line="+97"/>
         <source>Program finished.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+109"/>
         <source>Communication error with device.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+15"/>
         <source>Connection to device lost.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -158,7 +158,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+29"/>
         <source>No setpoints to save.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -173,30 +173,29 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+16"/>
-        <location line="+5"/>
+        <location line="+17"/>
         <source>Error loading setpoints from %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+33"/>
-        <location line="+63"/>
+        <location line="+34"/>
+        <location line="+54"/>
         <source>Error saving data to %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-114"/>
+        <location line="-102"/>
         <source>Setpoints saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+22"/>
         <source>Setpoints loaded from %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+29"/>
-        <location line="+46"/>
+        <location line="+37"/>
         <source>Data saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -304,7 +303,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/MainWindow.cpp" line="+144"/>
+        <location filename="../src/MainWindow.cpp" line="+153"/>
         <source>Device search failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -324,12 +323,12 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="-117"/>
         <source>Debug logging is on.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+125"/>
+        <location line="+269"/>
         <source>Connected to %1 %2 at %3.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -392,7 +391,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>MenuBar</name>
     <message>
-        <location filename="../src/views/MenuBarView.cpp" line="+34"/>
+        <location filename="../src/views/MenuBarView.cpp" line="+37"/>
         <source>&amp;File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -492,7 +491,47 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Recording &amp;Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose how often a reading is recorded on the plot and in the journal.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Record the mean of the readings in each interval, with the worst driver status among them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Every Reading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mean per &amp;Tenth of a Second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mean per &amp;Second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mean per &amp;10 Seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Record every reading of the stage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>&amp;Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -618,7 +657,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>PlotKit::ViewBox</name>
     <message>
-        <location filename="../src/views/TemperaturePlotView.cpp" line="+90"/>
+        <location filename="../src/views/TemperaturePlotView.cpp" line="+95"/>
         <source>View All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -664,7 +703,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>PortOpenFailure</name>
     <message>
-        <location filename="../HalvexDeviceFinder/port_opening.cpp" line="+68"/>
+        <location filename="../HalvexDeviceFinder/port_opening.cpp" line="+71"/>
         <source>No access to the serial port %1. Install the %2 package, which gives the logged-in user access to the stage, or join the dialout group and log in again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -690,6 +729,7 @@ For full copyright information, see the software license.</source>
     </message>
     <message>
         <location line="+39"/>
+        <location line="+39"/>
         <source>an unnamed program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -697,7 +737,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../src/Startup.cpp" line="+253"/>
+        <location filename="../src/Startup.cpp" line="+258"/>
         <source>Loaded %v of %m modules</source>
         <translation type="unfinished"></translation>
     </message>
@@ -710,12 +750,12 @@ For full copyright information, see the software license.</source>
 <context>
     <name>RecordingJournalPresenter</name>
     <message>
-        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+106"/>
+        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+162"/>
         <source>Recording is not being backed up: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+64"/>
         <source>Unsaved recordings take %1 GB of disk space. Save or delete them in File &gt; Recordings.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -745,7 +785,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+31"/>
         <source>The recording could not be recovered from %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -760,7 +800,37 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+26"/>
+        <source>The recovered recording&apos;s program can be resumed once the stage is connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Resume program?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The program that was playing when the recording stopped had reached %1 of %2. Resume it from there?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Resume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Don&apos;t Resume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The program was not resumed: the stage is not connected, a program runs or data are being saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <source>Data saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -788,7 +858,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>RecordingsDialog</name>
     <message>
-        <location filename="../src/views/RecordingsDialog.cpp" line="+24"/>
+        <location filename="../src/views/RecordingsDialog.cpp" line="+14"/>
         <source>Recordings</source>
         <translation type="unfinished"></translation>
     </message>
@@ -859,7 +929,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>SetpointTableView</name>
     <message>
-        <location filename="../src/views/SetpointTableView.cpp" line="+32"/>
+        <location filename="../src/views/SetpointTableView.cpp" line="+21"/>
         <source>Time (s)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1243,7 +1313,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+419"/>
+        <location line="+473"/>
         <source>Temperature plot</source>
         <translation type="unfinished"></translation>
     </message>
