@@ -2,6 +2,7 @@
 // information, and then the first report on each new thread against the next one on that thread.
 // Linked with the whole application so the debug information is the program's own size.
 // Prints `name value unit` lines.
+#include "BenchSupport.h"
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
 #include "MainWindow.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
+using bench::statusKiB;
 
 double residentMegabytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -46,11 +50,6 @@ Cost report() {
             qFatal("report without the failing function:\n%s", qPrintable(record.trace()));
     }
     return {timer.nsecsElapsed() / 1e6, residentMegabytes() - before};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   program_load_2000_points               load and draw a 2,000-point program (ms)
 // Usage: bench_live_plot [millions of readings, default 27] [--repeats R]
 
+#include "BenchSupport.h"
 #include "HalvexPlotWidgets/SingleYPlot.h"
 #include "HalvexWidgets/ColourTheme.h"
 #include "PlotKit/ViewBox.h"
@@ -25,6 +26,9 @@
 
 namespace {
 
+using bench::median;
+using bench::statusKiB;
+
 // Readings a second while a program plays.
 constexpr double READING_RATE = 300.0;
 constexpr int STATUS_PERIOD = 3000;
@@ -34,22 +38,6 @@ double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-long statusKiB(const char *key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    }
-    return 0;
 }
 
 void print(const QString &name, double value, const char *unit) {

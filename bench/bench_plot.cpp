@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "HalvexPlotWidgets/SingleYPlot.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/ViewBox.h"
@@ -25,6 +26,9 @@
 using namespace PlotKit;
 
 namespace {
+
+using bench::median;
+using bench::statusKiB;
 
 double threadCpuMs() {
     timespec ts;
@@ -45,22 +49,6 @@ class PaintCounter : public QObject {
 
 constexpr double READINGS_PER_SECOND = 340.0;
 const QColor STATUS_COLOURS[4] = {QColor("#7E7E7E"), QColor("#66BB6A"), QColor("#EF5350"), QColor("#418FDE")};
-
-long statusKiB(const char *field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void print(const char *name, const QString &suffix, double value, const char *unit) {
     std::printf("%s_%s %.4g %s\n", name, qPrintable(suffix), value, unit);

@@ -4,6 +4,7 @@
 // Usage: bench_save [repeats [--no-stream | --stream-only]]   (default 3 repeats; medians printed)
 // --stream-only measures the streaming writer's memory in a fresh process, with nothing freed before.
 
+#include "BenchSupport.h"
 #include "HalvexFileFunctions/DelimitedStreamWriter.h"
 #include "HalvexFileFunctions/delimited_files.h"
 
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
+using bench::statusKiB;
 
 // Readings as the live plot holds them: times with microsecond noise at full precision, and
 // temperatures to two decimals.
@@ -66,19 +70,6 @@ std::pair<double, double> medianSeconds(int repeats, const std::function<void()>
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
     return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
-}
-
-// A /proc/self/status figure in KiB.
-long statusKiB(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').front().toLong();
-    }
-    return -1;
 }
 
 void resetPeakMemory() {

@@ -12,6 +12,7 @@
 //                                 paint (s)
 // Usage: bench_week [--millions N] [--dir folder for the journal and the saved file]
 
+#include "BenchSupport.h"
 #include "HalvexPlotWidgets/SingleYPlot.h"
 #include "HalvexWidgets/ColourTheme.h"
 #include "PlotKit/PlotCurveItem.h"
@@ -42,25 +43,12 @@
 
 namespace {
 
+using bench::median;
+using bench::statusKiB;
+
 constexpr double READING_RATE = 200.0;
 // A status change every ten minutes of recording.
 constexpr std::size_t STATUS_PERIOD = 120000;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-long statusKiB(const char *key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
 
 void print(const char *name, double value, const char *unit) {
     std::printf("%s %.6g %s\n", name, value, unit);

@@ -14,6 +14,16 @@
 
 #include <deque>
 
+// The button with `text` of a question that stays open while the event loop runs (QMessageBox::open),
+// which DialogRunner does not see; null when it has none.
+inline QAbstractButton *messageBoxButton(QMessageBox *box, const QString &text) {
+    for (QAbstractButton *candidate : box->buttons()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
 class DialogAnswers {
   public:
     DialogAnswers() {

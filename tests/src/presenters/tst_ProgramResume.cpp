@@ -1,3 +1,4 @@
+#include "DialogAnswers.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "NestedDialogAnswerer.h"
 #include "StageSim/StageSimulator.h"
@@ -33,14 +34,6 @@ SetpointProgram twoHours() {
     SetpointProgram program;
     program.points = {{0, 30}, {1000, 40, true}, {3000, 60}, {7200, 25}};
     return program;
-}
-
-QAbstractButton *button(QMessageBox *box, const QString &text) {
-    for (QAbstractButton *candidate : box->buttons()) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -134,7 +127,7 @@ void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
     // Readings go on while it is open.
     const std::size_t before = m_control->plot_view->pointCount();
     QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view->pointCount() > before + 3, 10000);
-    button(question, QStringLiteral("Resume"))->click();
+    messageBoxButton(question, QStringLiteral("Resume"))->click();
 
     QTRY_VERIFY(m_control->isProgramPlaying());
     QVERIFY(m_control->setpoint_controls_view->play_pause_button->isChecked());
@@ -167,7 +160,7 @@ void TestProgramResume::declinedIsNotOfferedAgain() {
     QTRY_VERIFY_WITH_TIMEOUT(m_control->session->isRunning(), 10000);
     presenter->recover(path);
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
-    button(presenter->resumeQuestion(), QStringLiteral("Don't Resume"))->click();
+    messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Don't Resume"))->click();
     QTRY_VERIFY(presenter->resumeQuestion() == nullptr);
     QVERIFY(!m_control->isProgramPlaying());
     m_control->disconnectDevice();
@@ -220,7 +213,7 @@ void TestProgramResume::stageLostWhileAskedResumesNothing() {
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     m_sim.hangUp();
     QTRY_VERIFY_WITH_TIMEOUT(!m_control->session->isRunning(), 10000);
-    button(presenter->resumeQuestion(), QStringLiteral("Resume"))->click();
+    messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Resume"))->click();
     QVERIFY(!m_control->isProgramPlaying());
     QVERIFY(!m_control->setpoint_controls_view->play_pause_button->isChecked());
     QVERIFY(messages.last().first().toString().startsWith(QStringLiteral("The program was not resumed")));

@@ -83,14 +83,6 @@ class FillingSink : public RecordingJournal::Sink {
 
 constexpr std::size_t CHUNK = PlotKit::SeriesData::CHUNK_SIZE;
 
-QAbstractButton *button(QMessageBox *box, const QString &text) {
-    for (QAbstractButton *candidate : box->buttons()) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class TestRecordingJournalPresenter : public QObject {
@@ -232,7 +224,7 @@ class TestRecordingJournalPresenter : public QObject {
 
             // Unanswered, the question simply goes with the program.
             if (!answer.isEmpty()) {
-                button(box, answer)->click();
+                messageBoxButton(box, answer)->click();
                 QTRY_VERIFY(!journals.question());
             }
 
