@@ -26,10 +26,11 @@ TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent
             &QAbstractButton::setChecked);
     setCentralWidget(plot_view);
 
-    program_table_view = new SetpointTableView(this);
     program_dock = new QDockWidget(tr("Program"), this);
     program_dock->setObjectName(QStringLiteral("program_dock"));
     program_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    // Made in the dock: moved there from another parent, the whole table would be restyled.
+    program_table_view = new SetpointTableView(program_dock);
     program_dock->setWidget(program_table_view);
     addDockWidget(Qt::RightDockWidgetArea, program_dock);
     program_dock->hide();
