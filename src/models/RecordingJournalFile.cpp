@@ -490,6 +490,10 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
 
 }  // namespace
 
+bool RecordingJournalFile::plausibleBlock(std::uint32_t kind, std::uint32_t count) {
+    return knownKind(kind) && validCount(kind, count);
+}
+
 bool RecordingJournalFile::plausibleStartTime(double start_time) {
     // 2000-01-01 to 2200-01-01.
     return std::isfinite(start_time) && start_time >= 946684800.0 && start_time <= 7258118400.0;

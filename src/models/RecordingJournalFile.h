@@ -150,6 +150,10 @@ class RecordingJournalFile {
         None,    // for looking at a journal that is being written
     };
 
+    // Whether a block header's kind is one this release writes, and its record count one that kind
+    // can have: the first test of a block before its checksum.
+    static bool plausibleBlock(std::uint32_t kind, std::uint32_t count);
+
     static QByteArray encodeHeader(const Header &header);
     // One block of `count` readings with sequence number `sequence`, appended to `out`.
     static void appendReadingsBlock(QByteArray &out, std::uint32_t sequence, const Reading *readings,

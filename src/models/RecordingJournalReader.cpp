@@ -26,11 +26,6 @@ constexpr std::size_t BUFFER_BYTES = 1 << 20;
 constexpr std::size_t LARGEST_BLOCK = File::BLOCK_HEADER_SIZE + File::MAX_BLOCK_RECORDS * File::RECORD_SIZE;
 static_assert(BUFFER_BYTES > LARGEST_BLOCK, "a whole block fits in the buffer");
 
-bool knownKind(std::uint32_t kind) {
-    return kind == File::READINGS_BLOCK || kind == File::CLOSED_MARK || kind == File::ASKED_MARK ||
-           kind == File::SAVED_MARK || kind == File::GAP_MARK;
-}
-
 }  // namespace
 
 // Readings gathered into columns and handed out a batch at a time.
@@ -118,8 +113,7 @@ std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t 
             const auto count = get<std::uint32_t>(head + 8);
             const auto crc = get<std::uint32_t>(head + 12);
             const bool reading = kind == File::READINGS_BLOCK;
-            if (!knownKind(kind) || count > File::MAX_BLOCK_RECORDS || (!reading && count != 0) ||
-                sequence < m_sequence) {
+            if (!File::plausibleBlock(kind, count) || sequence < m_sequence) {
                 m_stopped.store(true, std::memory_order_release);
                 out.flush();
                 return m_scanned;
@@ -133,8 +127,10 @@ std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t 
                 out.flush();
                 return m_scanned;
             }
+            // A program's blocks hold no readings.
+            const std::uint32_t readings = reading ? count : 0;
             if (visit) {
-                for (std::size_t k = 0; k < count; ++k)
+                for (std::size_t k = 0; k < readings; ++k)
                     out.add(head + File::BLOCK_HEADER_SIZE + k * File::RECORD_SIZE);
             }
             if (kind == File::GAP_MARK && gap && m_scanned > 0) {
@@ -144,9 +140,9 @@ std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t 
             const std::int64_t offset = m_scanAt + std::int64_t(at);
             // An entry for every stride-th reading this block holds.
             const std::size_t next = (m_scanned + m_stride - 1) / m_stride * m_stride;
-            for (std::size_t r = next; r < m_scanned + count; r += m_stride)
+            for (std::size_t r = next; r < m_scanned + readings; r += m_stride)
                 m_index.push_back(Entry{offset, std::uint32_t(r - m_scanned)});
-            m_scanned += count;
+            m_scanned += readings;
             m_sequence = sequence + 1;
             at += size;
         }

@@ -411,10 +411,12 @@ void RecordingJournalPresenter::_askResume() {
 std::size_t RecordingJournalPresenter::_streamRecording(const QString &path, double start_time) {
     std::size_t done = 0;
     try {
-        auto reader = std::make_shared<RecordingJournalReader>(path);
+        // The plot's own reader indexes on the pool as it likes; sharing one would let that index
+        // run ahead of this read, which would then see nothing.
+        RecordingJournalReader reader(path);
         m_plot->loadRecording(start_time, {}, {}, {});
-        m_plot->pageFromJournal(path, m_pool, reader);
-        reader->extendIndex(
+        m_plot->pageFromJournal(path, m_pool, std::make_shared<RecordingJournalReader>(path));
+        reader.extendIndex(
             [&](const double *elapsed, const double *temperature, const std::int32_t *status,
                 std::size_t count) {
                 m_plot->appendRecording({elapsed, count}, {temperature, count}, {status, count});

@@ -1,6 +1,7 @@
 #include "models/ProgramJournalLog.h"
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalFile.h"
+#include "models/RecordingJournalReader.h"
 #include "models/SetpointProgramFile.h"
 
 #include <QFile>
@@ -52,6 +53,7 @@ class TestProgramJournalLog : public QObject {
     void endedProgramIsNotResumable();
     void newJournalIsToldThePlayingProgram();
     void damagedProgramBlockKeepsTheReadings();
+    void pagingReaderPassesTheProgramBlocks();
 
   private:
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -170,6 +172,37 @@ void TestProgramJournalLog::damagedProgramBlockKeepsTheReadings() {
     QCOMPARE(contents.count, std::size_t(3));
     QVERIFY(!contents.program.has_value());
     QCOMPARE(contents.last_elapsed, 2.0);
+}
+
+// The plot pages a long recording back through its own reader, which must take a program's blocks
+// for what they are, not for damage that ends the journal.
+void TestProgramJournalLog::pagingReaderPassesTheProgramBlocks() {
+    QByteArray bytes = File::encodeHeader(header());
+    const File::Reading before[2] = {{0.0, 20.0, 1}, {1.0, 21.0, 1}};
+    const File::Reading after[2] = {{2.0, 22.0, 2}, {3.0, 23.0, 2}};
+    File::appendReadingsBlock(bytes, 0, before, 2);
+    File::appendProgramBlock(bytes, 1, SetpointProgramFile::programToJson(rampAndHold()));
+    File::appendPositionBlock(bytes, 2, {1.5, 1.5, 0});
+    File::appendReadingsBlock(bytes, 3, after, 2);
+    const QString file = path("paged.qvjournal");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    RecordingJournalReader reader(file, 1);
+    std::vector<double> seen;
+    QCOMPARE(
+        reader.extendIndex([&seen](const double *elapsed, const double *, const std::int32_t *,
+                                   std::size_t count) { seen.insert(seen.end(), elapsed, elapsed + count); }),
+        std::size_t(4));
+    QCOMPARE(seen, (std::vector<double>{0.0, 1.0, 2.0, 3.0}));
+    double elapsed[3] = {}, temperature[3] = {};
+    std::int32_t status[3] = {};
+    reader.read(1, 3, elapsed, temperature, status);
+    QCOMPARE(elapsed[1], 2.0);
+    QCOMPARE(temperature[2], 23.0);
+    QCOMPARE(status[0], 1);
 }
 
 QTEST_GUILESS_MAIN(TestProgramJournalLog)
