@@ -498,6 +498,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     _writeConfig();
+    journal_presenter->stopJournaling();
     {
         BusyCursor busy;
         _stopTasks();

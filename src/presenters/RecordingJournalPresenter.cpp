@@ -118,6 +118,8 @@ RecordingJournalFile::Header RecordingJournalPresenter::_header(double start_tim
 }
 
 void RecordingJournalPresenter::_onReading(double elapsed, double temperature, int status) {
+    if (m_stopped)
+        return;
     if (!m_journal) {
         const double start = m_plot->recording_start_time.value_or(SteadyWallClock::now() - elapsed);
         const QString path = m_store->newJournalPath(start);

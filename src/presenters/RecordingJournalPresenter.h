@@ -85,6 +85,9 @@ class RecordingJournalPresenter : public QObject {
 
     // The user let the recording on the plot go (closing without saving): its journal is deleted.
     void discardRecording();
+    // The window closes: readings the loop sent before it stopped, arriving late, go to no journal
+    // (they would otherwise undo the saved mark, or start a new journal after a discard).
+    void stopJournaling() { m_stopped = true; }
 
   signals:
     // The text for the status bar: why the recording is not backed up, or empty once it is again.
@@ -126,6 +129,7 @@ class RecordingJournalPresenter : public QObject {
     RecordingJournalStore *m_store;
     std::optional<HalvexDeviceDetails> m_device;
     std::unique_ptr<RecordingJournal> m_journal;
+    bool m_stopped = false;
     ProgramJournalLog m_programLog;
     // A recovered recording's program, offered for resuming once the stage reads.
     struct PendingResume {

@@ -12,8 +12,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -120,6 +122,8 @@ class TestMainWindowRecordingClose : public QObject {
         const QString journal = window->journal_presenter->journal()->path();
         const QString saveTo = m_dir.filePath(QStringLiteral("saved-%1.csv").arg(QTest::currentDataTag()));
 
+        const QStringList before =
+            QDir(QFileInfo(journal).absolutePath()).entryList({QStringLiteral("*.qvjournal")}, QDir::Files);
         NestedAnswerer answerer(answer, saveTo, plot);
         const bool closed = window->close();
         QCOMPARE(answerer.asked.size(), 1);
@@ -133,6 +137,13 @@ class TestMainWindowRecordingClose : public QObject {
         if (answer == QLatin1String("&Discard")) {
             QVERIFY(closed);
             QVERIFY(!QFile::exists(journal));
+            // Readings the loop sent before it stopped start no new journal.
+            QTest::qWait(200);
+            window.reset();
+            const QStringList after = QDir(QFileInfo(journal).absolutePath())
+                                          .entryList({QStringLiteral("*.qvjournal")}, QDir::Files);
+            for (const QString &name : after)
+                QVERIFY2(before.contains(name), qPrintable(name));
         } else if (answer == QLatin1String("&Save")) {
             // The usual save runs; the window closes once it has saved the recording.
             QVERIFY(!closed);
