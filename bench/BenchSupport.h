@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace bench {
@@ -29,5 +31,20 @@ inline long statusKiB(const char *field) {
     }
     return -1;
 }
+
+// Readings of a stage following a slow ramp with noise, at `rate` a second, its driver status
+// cycling through three values every `statusPeriod` readings.
+struct SyntheticStage {
+    double rate;
+    std::size_t statusPeriod;
+    double now = 1.7e9;
+    std::size_t count = 0;
+    double next() {
+        now += 1.0 / rate;
+        ++count;
+        return 25.0 + 40.0 * std::sin(double(count) * 1e-6) + 0.05 * std::sin(double(count) * 0.37);
+    }
+    int status() const { return 1 + int(count / statusPeriod) % 3; }
+};
 
 }  // namespace bench

@@ -45,18 +45,6 @@ void print(const QString &name, double value, const char *unit) {
     std::fflush(stdout);
 }
 
-// A slow ramp with noise, like a stage following a program.
-struct Stage {
-    double now = 1.7e9;
-    std::size_t count = 0;
-    double next() {
-        now += 1.0 / READING_RATE;
-        ++count;
-        return 25.0 + 40.0 * std::sin(double(count) * 1e-6) + 0.05 * std::sin(double(count) * 0.37);
-    }
-    int status() const { return 1 + int(count / STATUS_PERIOD) % 3; }
-};
-
 // Repaints what the last change scheduled, through the event loop as the program does.
 void repaintPending(TemperatureGraphView &panel) {
     panel.plot_view->plot->viewBox()->flushPendingUpdates();
@@ -88,7 +76,7 @@ int main(int argc, char **argv) {
     panel.show();
     QApplication::processEvents();
 
-    Stage stage;
+    bench::SyntheticStage stage{READING_RATE, STATUS_PERIOD};
     panel.plot_view->setClock([&stage] { return stage.now; });
     int status = 0;
     for (std::size_t i = 0; i < readings; ++i) {

@@ -55,17 +55,6 @@ void print(const char *name, double value, const char *unit) {
     std::fflush(stdout);
 }
 
-struct Stage {
-    double now = 1.7e9;
-    std::size_t count = 0;
-    double next() {
-        now += 1.0 / READING_RATE;
-        ++count;
-        return 25.0 + 40.0 * std::sin(double(count) * 1e-6) + 0.05 * std::sin(double(count) * 0.37);
-    }
-    int status() const { return 1 + int(count / STATUS_PERIOD) % 3; }
-};
-
 void repaint(TemperaturePlotView *view) {
     view->plot->viewBox()->flushPendingUpdates();
     view->plot->viewport()->repaint();
@@ -102,7 +91,7 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
     TemperaturePlotView *view = panel->plot_view;
 
-    Stage stage;
+    bench::SyntheticStage stage{READING_RATE, STATUS_PERIOD};
     view->setClock([&stage] { return stage.now; });
     const QString path = QDir(dir).filePath(RecordingJournalFile::fileNameFor(stage.now));
     const QString csv = QDir(dir).filePath(QStringLiteral("bench_week.csv"));
