@@ -2,10 +2,10 @@
 
 #include "Foundation/ErrorKinds.h"
 #include "HalvexWidgets/Resources.h"
+#include "IconFont/IconFont.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPointer>
@@ -139,8 +139,8 @@ void apply_light_theme(QApplication &app) {
 
 void add_open_sans() {
     HalvexWidgets::registerResources();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/HalvexWidgets/open-sans"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/HalvexWidgets/open-sans-italic"));
+    IconFont::addResourceFont(QStringLiteral(":/HalvexWidgets/open-sans"));
+    IconFont::addResourceFont(QStringLiteral(":/HalvexWidgets/open-sans-italic"));
 }
 
 void addOpenSans() {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
+#include <QResource>
 
 #include <algorithm>
 #include <array>
@@ -85,7 +86,7 @@ QString familyOf(const FontFace &face) {
     if (QGuiApplication::instance() == nullptr) {
         throw RuntimeError(QStringLiteral("Icon fonts need a QGuiApplication"));
     }
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face.resource));
+    const int id = addResourceFont(QString::fromLatin1(face.resource));
     const QStringList names = QFontDatabase::applicationFontFamilies(id);
     if (id < 0 || names.isEmpty()) {
         throw RuntimeError(
@@ -127,6 +128,19 @@ void load() {
     for (const FontFace &face : kFaces) {
         familyOf(face);
     }
+}
+
+int addResourceFont(const QString &path) {
+    // Given a path, the font database copies the whole file, and its first text copies it again;
+    // read in place, only the tables used are ever touched.
+    const QResource resource(path);
+    if (!resource.isValid())
+        return -1;
+    const QByteArray data =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+    return QFontDatabase::addApplicationFontFromData(data);
 }
 
 bool hasGlyph(const QString &name) {

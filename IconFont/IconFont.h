@@ -47,6 +47,11 @@ QPixmap pixmap(const QString &name, const QSize &size, const QColor &colour = de
 // first use, for a start-up screen that takes such costs up front. Safe to call more than once.
 void load();
 
+// Registers the font held in the resource `path` with the application, as
+// QFontDatabase::addApplicationFont does, but reading it where the resource lies instead of
+// copying it. Returns the font's id, or -1.
+int addResourceFont(const QString &path);
+
 // Whether `name` is a glyph of one of the sets.
 bool hasGlyph(const QString &name);
 

@@ -5,6 +5,9 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QResource>
 #include <QtTest>
 
 namespace {
@@ -49,6 +52,8 @@ class TestIconFont : public QObject {
     void defaultColourAndDisabledMode();
     void everyGeneratedNameDraws();
     void iconLabelShowsTheIconAtItsSize();
+    void resourceFontsAreReadStoredOrCompressed_data();
+    void resourceFontsAreReadStoredOrCompressed();
 };
 
 // Runs first, before any glyph has been drawn.
@@ -263,6 +268,39 @@ void TestIconFont::iconLabelShowsTheIconAtItsSize() {
     QCOMPARE(label.pixmap().toImage(), IconFont::pixmap("mdi6.fan", QSize(20, 20), Qt::green).toImage());
     label.setIcon(QIcon());
     QVERIFY(label.pixmap().isNull());
+}
+
+void TestIconFont::resourceFontsAreReadStoredOrCompressed_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("compressed");
+    QTest::addColumn<QString>("family");  // empty: refused
+    QTest::newRow("stored") << ":/IconFont/phosphor-fill.ttf" << false << "Phosphor-Fill";
+    QTest::newRow("compressed") << ":/test/compressed.ttf" << true << "Phosphor";
+    QTest::newRow("missing") << ":/test/missing.ttf" << false << "";
+    QTest::newRow("not a font") << ":/IconFont" << false << "";
+}
+
+void TestIconFont::resourceFontsAreReadStoredOrCompressed() {
+    QFETCH(QString, path);
+    QFETCH(bool, compressed);
+    QFETCH(QString, family);
+    QCOMPARE(QResource(path).compressionAlgorithm() != QResource::NoCompression, compressed);
+    const int id = IconFont::addResourceFont(path);
+    if (family.isEmpty()) {
+        QCOMPARE(id, -1);
+        return;
+    }
+    QVERIFY(id >= 0);
+    QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{family});
+    // The outlines come from the registered data.
+    QFont font(family);
+    font.setPixelSize(32);
+    const QRawFont raw = QRawFont::fromFont(font);
+    QCOMPARE(raw.familyName(), family);
+    bool outlined = false;
+    for (quint32 glyph = 1; glyph < 64 && !outlined; ++glyph)
+        outlined = !raw.pathForGlyph(glyph).isEmpty();
+    QVERIFY(outlined);
 }
 
 QTEST_MAIN(TestIconFont)
