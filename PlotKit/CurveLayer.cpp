@@ -203,92 +203,109 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
             if (m_caching && curve->isOpen() != live)
                 continue;
             Batch &batch = em.batchFor(curve->strokePen(), curve->strokeKey());
-            const std::size_t sb = curve->sliceBegin(), se = curve->sliceEnd();
-            auto truePoint = [&](std::size_t i) { return QPointF(m.px(s.x(i)), m.py(s.y(i))); };
-            auto trueLine = [&](std::size_t i, std::size_t j) {
-                const QPointF p = truePoint(i), q = truePoint(j);
-                em.line(batch, p.x(), p.y(), q.x(), q.y());
-            };
-            if (!s.xSorted()) {
-                for (std::size_t k = sb; k + 1 < se; ++k)
-                    trueLine(k, k + 1);
-                continue;
-            }
-            // Clip by binary search, keeping one point beyond each edge for the lines that leave it;
-            // a slice wholly in view needs no search.
             const double xMaxView = m.xMin + m.width / m.sx;
-            const bool inside = s.x(sb) >= m.xMin && s.x(se - 1) <= xMaxView;
-            const std::size_t vlo = inside ? sb : s.lowerBound(m.xMin, sb, se);
-            const std::size_t vhi = inside ? se : s.upperBound(xMaxView, vlo, se);
-            const std::size_t a = vlo > sb ? vlo - 1 : sb;
-            const std::size_t b = vhi < se ? vhi + 1 : se;
-            if (b < a + 2)
-                continue;
-            if (!g.dense) {
-                for (std::size_t k = a; k + 1 < b; ++k)
-                    trueLine(k, k + 1);
-                continue;
-            }
-            // Dense: every point inside the view is drawn at its pixel column's centre.
-            const std::size_t a2 = s.x(a) < m.xMin ? a + 1 : a;
-            const std::size_t b2 = s.x(b - 1) > xMaxView ? b - 1 : b;
-            if (a2 >= b2) {
-                trueLine(a, b - 1);
-                continue;
-            }
-            const long maxColumn = long(std::ceil(m.width));
-            auto column = [&](std::size_t i) {
-                return std::clamp(long(std::floor(m.px(s.x(i)))), 0L, maxColumn);
-            };
-            auto centre = [](long c) { return double(c) + 0.5; };
-            if (a2 > a) {
-                const QPointF p = truePoint(a);
-                em.line(batch, p.x(), p.y(), centre(column(a2)), m.py(s.y(a2)));
-            }
-            if (b2 < b) {
-                const QPointF q = truePoint(b2);
-                em.line(batch, centre(column(b2 - 1)), m.py(s.y(b2 - 1)), q.x(), q.y());
-            }
-            const long firstColumn = column(a2), lastColumn = column(b2 - 1);
-            if (decimate && firstColumn == lastColumn) {
-                // A stretch narrower than a column: its extremes are known without a query when it is
-                // the whole slice.
-                SeriesData::MinMax mm;
-                const auto bounds = (a2 == sb && b2 == se) ? curve->dataBounds() : std::nullopt;
-                if (bounds && bounds->hasY())
-                    mm = {bounds->yMin, bounds->yMax};
-                else
-                    mm = s.yRange(a2, b2);
-                if (!mm.isEmpty())
-                    em.vertical(batch, firstColumn, m.py(mm.min), m.py(mm.max));
-                continue;
-            }
-            std::size_t i = a2;
-            long previous = LONG_MIN;
-            while (i < b2) {
-                const long c = column(i);
-                std::size_t j = b2;
-                if (c != lastColumn) {
-                    j = s.lowerBound(m.xMin + double(c + 1) / m.sx, i + 1, b2);
-                    while (j < b2 && column(j) <= c)
-                        ++j;
-                    while (j > i + 1 && column(j - 1) > c)
-                        --j;
+            // One stretch of the curve; `whole` when it is all of it.
+            auto drawSlice = [&](const std::size_t sb, const std::size_t se, const bool whole) {
+                auto truePoint = [&](std::size_t i) { return QPointF(m.px(s.x(i)), m.py(s.y(i))); };
+                auto trueLine = [&](std::size_t i, std::size_t j) {
+                    const QPointF p = truePoint(i), q = truePoint(j);
+                    em.line(batch, p.x(), p.y(), q.x(), q.y());
+                };
+                if (!s.xSorted()) {
+                    for (std::size_t k = sb; k + 1 < se; ++k)
+                        trueLine(k, k + 1);
+                    return;
                 }
-                const double x = centre(c);
-                if (previous != LONG_MIN)
-                    em.line(batch, centre(previous), m.py(s.y(i - 1)), x, m.py(s.y(i)));
-                if (decimate) {
-                    const auto mm = s.yRange(i, j);
+                // Clip by binary search, keeping one point beyond each edge for the lines that leave it;
+                // a slice wholly in view needs no search.
+                const bool inside = s.x(sb) >= m.xMin && s.x(se - 1) <= xMaxView;
+                const std::size_t vlo = inside ? sb : s.lowerBound(m.xMin, sb, se);
+                const std::size_t vhi = inside ? se : s.upperBound(xMaxView, vlo, se);
+                const std::size_t a = vlo > sb ? vlo - 1 : sb;
+                const std::size_t b = vhi < se ? vhi + 1 : se;
+                if (b < a + 2)
+                    return;
+                if (!g.dense) {
+                    for (std::size_t k = a; k + 1 < b; ++k)
+                        trueLine(k, k + 1);
+                    return;
+                }
+                // Dense: every point inside the view is drawn at its pixel column's centre.
+                const std::size_t a2 = s.x(a) < m.xMin ? a + 1 : a;
+                const std::size_t b2 = s.x(b - 1) > xMaxView ? b - 1 : b;
+                if (a2 >= b2) {
+                    trueLine(a, b - 1);
+                    return;
+                }
+                const long maxColumn = long(std::ceil(m.width));
+                auto column = [&](std::size_t i) {
+                    return std::clamp(long(std::floor(m.px(s.x(i)))), 0L, maxColumn);
+                };
+                auto centre = [](long c) { return double(c) + 0.5; };
+                if (a2 > a) {
+                    const QPointF p = truePoint(a);
+                    em.line(batch, p.x(), p.y(), centre(column(a2)), m.py(s.y(a2)));
+                }
+                if (b2 < b) {
+                    const QPointF q = truePoint(b2);
+                    em.line(batch, centre(column(b2 - 1)), m.py(s.y(b2 - 1)), q.x(), q.y());
+                }
+                const long firstColumn = column(a2), lastColumn = column(b2 - 1);
+                if (decimate && firstColumn == lastColumn) {
+                    // A stretch narrower than a column: its extremes are known without a query when it is
+                    // the whole slice.
+                    SeriesData::MinMax mm;
+                    const auto bounds = (whole && a2 == sb && b2 == se) ? curve->dataBounds() : std::nullopt;
+                    if (bounds && bounds->hasY())
+                        mm = {bounds->yMin, bounds->yMax};
+                    else
+                        mm = s.yRange(a2, b2);
                     if (!mm.isEmpty())
-                        em.vertical(batch, c, m.py(mm.min), m.py(mm.max));
-                } else {
-                    for (std::size_t k = i; k + 1 < j; ++k)
-                        em.columnSegment(batch, x, m.py(s.y(k)), m.py(s.y(k + 1)));
+                        em.vertical(batch, firstColumn, m.py(mm.min), m.py(mm.max));
+                    return;
                 }
-                previous = c;
-                i = j;
+                std::size_t i = a2;
+                long previous = LONG_MIN;
+                while (i < b2) {
+                    const long c = column(i);
+                    std::size_t j = b2;
+                    if (c != lastColumn) {
+                        j = s.lowerBound(m.xMin + double(c + 1) / m.sx, i + 1, b2);
+                        while (j < b2 && column(j) <= c)
+                            ++j;
+                        while (j > i + 1 && column(j - 1) > c)
+                            --j;
+                    }
+                    const double x = centre(c);
+                    if (previous != LONG_MIN)
+                        em.line(batch, centre(previous), m.py(s.y(i - 1)), x, m.py(s.y(i)));
+                    if (decimate) {
+                        const auto mm = s.yRange(i, j);
+                        if (!mm.isEmpty())
+                            em.vertical(batch, c, m.py(mm.min), m.py(mm.max));
+                    } else {
+                        for (std::size_t k = i; k + 1 < j; ++k)
+                            em.columnSegment(batch, x, m.py(s.y(k)), m.py(s.y(k + 1)));
+                    }
+                    previous = c;
+                    i = j;
+                }
+            };
+            if (curve->sliceCount() == 1) {
+                drawSlice(curve->sliceBegin(), curve->sliceEnd(), true);
+                continue;
             }
+            // Only the stretches that reach into the view, with a point beyond each edge.
+            std::size_t lo = 0, hi = s.size();
+            if (s.xSorted()) {
+                lo = s.lowerBound(m.xMin, 0, s.size());
+                hi = s.upperBound(xMaxView, lo, s.size());
+                lo = lo > 0 ? lo - 1 : 0;
+                hi = std::min(hi + 1, s.size());
+            }
+            const auto [first, last] = curve->slicesWithin(lo, hi);
+            for (std::size_t k = first; k < last; ++k)
+                drawSlice(curve->slice(k).begin, curve->slice(k).end, false);
         }
         em.draw(painter);
     }

@@ -75,6 +75,8 @@ void PlotCurveItem::setData(const std::vector<double> &x, const std::vector<doub
     m_series = std::move(series);
     m_begin = 0;
     m_end.reset();
+    m_more.clear();
+    m_skipped = 0;
     _resetBounds();
     _structureChanged();
 }
@@ -94,13 +96,67 @@ void PlotCurveItem::setSeries(std::shared_ptr<SeriesData> series, std::size_t be
     m_series = std::move(series);
     m_begin = begin;
     m_end = end;
+    m_more.clear();
+    m_skipped = 0;
     _resetBounds();
     _structureChanged();
 }
 
 std::size_t PlotCurveItem::sliceEnd() const {
+    if (!m_more.empty())
+        return m_more.back().end;
     const std::size_t end = m_end ? std::min(*m_end, m_series->size()) : m_series->size();
     return std::max(end, m_begin);
+}
+
+void PlotCurveItem::addSlice(std::size_t begin, std::size_t end) {
+    if (!m_end)
+        throw std::logic_error("addSlice on a curve whose slice is open");
+    const std::size_t last = sliceEnd();
+    if (begin + 1 < last || end <= begin || end > m_series->size())
+        throw std::invalid_argument("addSlice needs a stretch of the series after the curve's last");
+    dataBounds();  // the stretches so far are in m_bounds before the new one joins them
+    const auto xs = m_series->xRange(begin, end);
+    const auto ys = m_series->yRange(begin, end);
+    if (!xs.isEmpty()) {
+        m_bounds.includeX(xs.min);
+        m_bounds.includeX(xs.max);
+    }
+    if (!ys.isEmpty()) {
+        m_bounds.includeY(ys.min);
+        m_bounds.includeY(ys.max);
+    }
+    // A point shared with the stretch before is counted once.
+    m_skipped += begin > last ? begin - last : 0;
+    m_more.push_back(Slice{begin, end});
+    m_boundsEnd = end;
+    _structureChanged();
+}
+
+PlotCurveItem::Slice PlotCurveItem::slice(std::size_t k) const {
+    return k == 0 ? Slice{m_begin, m_more.empty() ? sliceEnd() : std::max(*m_end, m_begin)} : m_more[k - 1];
+}
+
+std::pair<std::size_t, std::size_t> PlotCurveItem::slicesWithin(std::size_t begin, std::size_t end) const {
+    // Ends and beginnings both rise from one stretch to the next.
+    std::size_t lo = 0, hi = sliceCount();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (slice(mid).end <= begin)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    std::size_t first = lo;
+    hi = sliceCount();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (slice(mid).begin < end)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return {first, std::max(first, lo)};
 }
 
 void PlotCurveItem::appendData(double x, double y) {
@@ -123,10 +179,20 @@ void PlotCurveItem::seal() {
 }
 
 std::vector<double> PlotCurveItem::xData() const {
-    return m_series->xValues(m_begin, sliceEnd());
+    std::vector<double> values;
+    for (std::size_t k = 0; k < sliceCount(); ++k) {
+        const std::vector<double> part = m_series->xValues(slice(k).begin, slice(k).end);
+        values.insert(values.end(), part.begin(), part.end());
+    }
+    return values;
 }
 std::vector<double> PlotCurveItem::yData() const {
-    return m_series->yValues(m_begin, sliceEnd());
+    std::vector<double> values;
+    for (std::size_t k = 0; k < sliceCount(); ++k) {
+        const std::vector<double> part = m_series->yValues(slice(k).begin, slice(k).end);
+        values.insert(values.end(), part.begin(), part.end());
+    }
+    return values;
 }
 
 void PlotCurveItem::setPen(const QPen &pen) {
@@ -141,6 +207,8 @@ void PlotCurveItem::setPen(const QPen &pen) {
 }
 
 std::optional<DataRange> PlotCurveItem::dataBounds() const {
+    if (!m_more.empty())
+        return m_bounds.isEmpty() ? std::nullopt : std::optional<DataRange>(m_bounds);
     const std::size_t end = sliceEnd();
     if (end < m_boundsEnd)
         _resetBounds();

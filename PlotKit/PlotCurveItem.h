@@ -42,7 +42,20 @@ class PlotCurveItem : public ViewItem {
     // Fixes the slice's end at the series' current size.
     void seal();
 
-    std::size_t pointCount() const { return sliceEnd() - m_begin; }
+    // A stretch series[begin, end) the curve shows.
+    struct Slice {
+        std::size_t begin;
+        std::size_t end;
+    };
+    // Adds series[begin, end) to a sealed curve, after its last stretch (or sharing its last point):
+    // one curve shows any number of stretches in one look, at 16 bytes a stretch.
+    void addSlice(std::size_t begin, std::size_t end);
+    std::size_t sliceCount() const { return 1 + m_more.size(); }
+    Slice slice(std::size_t k) const;
+    // The stretches [first, last) of those that reach into series[begin, end).
+    std::pair<std::size_t, std::size_t> slicesWithin(std::size_t begin, std::size_t end) const;
+
+    std::size_t pointCount() const { return sliceEnd() - m_begin - m_skipped; }
     std::vector<double> xData() const;
     std::vector<double> yData() const;
 
@@ -68,10 +81,13 @@ class PlotCurveItem : public ViewItem {
     std::shared_ptr<SeriesData> m_series;
     std::size_t m_begin = 0;
     std::optional<std::size_t> m_end;
+    // Stretches after the first (addSlice), and how many points lie between them, not shown.
+    std::vector<Slice> m_more;
+    std::size_t m_skipped = 0;
     QPen m_pen;
     QPen m_strokePen;
     quint64 m_strokeKey = 0;
-    // Bounds of [m_begin, m_boundsEnd), extended lazily from the pyramid as the slice grows.
+    // Bounds of [m_begin, m_boundsEnd) and the added stretches, extended lazily from the pyramid as the slice grows.
     mutable DataRange m_bounds;
     mutable std::size_t m_boundsEnd = 0;
 };

@@ -177,6 +177,7 @@ int main(int argc, char *argv[]) {
     const double plotPerReading = double(endPlot - warmPlot) / double(endCount - warmCount);
     const double heapPerReading = double(endHeap - warmHeap) / double(endCount - warmCount);
 
+    std::fprintf(stderr, "status segments on the plot: %zu\n", control->plot_view->segments().size());
     std::printf("soak_readings %lld readings\n", (long long)endCount);
     std::printf("soak_readings_per_second %.0f readings/s\n", double(endCount - warmCount) / seconds);
     std::printf("soak_rss_after_warm_up %.1f MB\n", double(warmResident) / 1e6);

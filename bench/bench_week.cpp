@@ -11,6 +11,7 @@
 //   week_reopen                   open the closed journal as File > Recordings does, to the first
 //                                 paint (s)
 // Usage: bench_week [--millions N] [--dir folder for the journal and the saved file]
+//                   [--status-period readings between status changes]
 
 #include "BenchSupport.h"
 #include "HalvexPlotWidgets/SingleYPlot.h"
@@ -73,12 +74,15 @@ int main(int argc, char **argv) {
     apply_dark_theme(app);
     double millions = 200.0;
     QString dir = QDir::tempPath();
+    std::size_t statusPeriod = STATUS_PERIOD;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--millions"))
             millions = args[++i].toDouble();
         else if (args[i] == QLatin1String("--dir"))
             dir = args[++i];
+        else if (args[i] == QLatin1String("--status-period"))
+            statusPeriod = args[++i].toULongLong();
     }
     const std::size_t readings = std::size_t(millions * 1e6);
     QThreadPool pool;
@@ -91,7 +95,7 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
     TemperaturePlotView *view = panel->plot_view;
 
-    bench::SyntheticStage stage{READING_RATE, STATUS_PERIOD};
+    bench::SyntheticStage stage{READING_RATE, std::max<std::size_t>(statusPeriod, 1)};
     view->setClock([&stage] { return stage.now; });
     const QString path = QDir(dir).filePath(RecordingJournalFile::fileNameFor(stage.now));
     const QString csv = QDir(dir).filePath(QStringLiteral("bench_week.csv"));
@@ -124,8 +128,12 @@ int main(int argc, char **argv) {
             view->plot->viewBox()->flushPendingUpdates();
             QApplication::processEvents();
             if (!pace && QFileInfo::exists(path)) {
-                paceReader = std::make_unique<RecordingJournalReader>(path);
-                pace = paceReader.get();
+                try {
+                    paceReader = std::make_unique<RecordingJournalReader>(path);
+                    pace = paceReader.get();
+                } catch (const Error &) {
+                    // The writer has made the file but not yet written its header.
+                }
             }
             while (pace && !journal->failed() && pace->extendIndex() + 200000 < i)
                 QThread::msleep(5);

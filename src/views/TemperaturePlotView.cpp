@@ -206,6 +206,29 @@ TemperaturePlotView::CurveSegment TemperaturePlotView::_newSegment(int status, b
     return {curve, status};
 }
 
+void TemperaturePlotView::_addSegment(int status, bool join) {
+    _segments.push_back(_newSegment(status, join));
+    if (_segments.size() <= std::max<std::size_t>(kept_segments, 1))
+        return;
+    // The oldest stretch joins its status's curve, which holds it in 16 bytes.
+    const CurveSegment oldest = _segments.front();
+    _segments.erase(_segments.begin());
+    const PlotKit::PlotCurveItem::Slice stretch{oldest.curve->sliceBegin(), oldest.curve->sliceEnd()};
+    plot->removeItem(oldest.curve);
+    delete oldest.curve;
+    auto archive = std::find_if(_archived.begin(), _archived.end(),
+                                [&oldest](const CurveSegment &a) { return a.status == oldest.status; });
+    if (archive == _archived.end()) {
+        auto *curve = new PlotKit::PlotCurveItem();
+        curve->setPen(_statusPen(oldest.status));
+        curve->setSeries(_recording, stretch.begin, stretch.end);
+        plot->addItem(curve);
+        _archived.push_back({curve, oldest.status});
+    } else {
+        archive->curve->addSlice(stretch.begin, stretch.end);
+    }
+}
+
 void TemperaturePlotView::updateTemperature(double temperature) {
     if (!recording_start_time)
         recording_start_time = _now();
@@ -219,11 +242,11 @@ void TemperaturePlotView::addReading(double elapsed, double temperature) {
         return;
     if (_break_pending && !_segments.empty()) {
         _segments.back().curve->seal();
-        _segments.push_back(_newSegment(_curve_status, false));
+        _addSegment(_curve_status, false);
     }
     _break_pending = false;
     if (_segments.empty())
-        _segments.push_back(_newSegment(_curve_status, false));
+        _addSegment(_curve_status, false);
     _segments.back().curve->appendData(elapsed, temperature);
     emit readingPlotted(elapsed, temperature, _curve_status);
 }
@@ -256,12 +279,12 @@ void TemperaturePlotView::appendRecording(std::span<const double> elapsed,
         if (_break_pending && !_segments.empty()) {
             _segments.back().curve->seal();
             _curve_status = statuses[begin];
-            _segments.push_back(_newSegment(_curve_status, false));
+            _addSegment(_curve_status, false);
         }
         _break_pending = false;
         updateCurveColour(statuses[begin]);
         if (_segments.empty())
-            _segments.push_back(_newSegment(_curve_status, false));
+            _addSegment(_curve_status, false);
         _recording->append(elapsed.data() + begin, temperatures.data() + begin, end - begin);
         _segments.back().curve->seriesAppended();
     }
@@ -274,7 +297,7 @@ void TemperaturePlotView::updateCurveColour(int status) {
     _curve_status = status;
     if (!_segments.empty())
         _segments.back().curve->seal();
-    _segments.push_back(_newSegment(status, join));
+    _addSegment(status, join);
 }
 
 void TemperaturePlotView::setPlottingEnabled(bool enabled) {
@@ -286,6 +309,7 @@ void TemperaturePlotView::setPlottingEnabled(bool enabled) {
 void TemperaturePlotView::clearPlot() {
     plot->viewBox()->deleteCurvesOf(_recording.get());
     _segments.clear();
+    _archived.clear();
     _paging.reset();
     // Handing back hundreds of megabytes of a day's recording takes a while; the user interface
     // need not wait for it.
@@ -319,6 +343,8 @@ void TemperaturePlotView::setPlotColours(const QString &theme) {
     _theme = theme;
     for (const CurveSegment &segment : _segments)
         segment.curve->setPen(_statusPen(segment.status));
+    for (const CurveSegment &archive : _archived)
+        archive.curve->setPen(_statusPen(archive.status));
     _applyLinePens();
     const QString cross = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
     for (SetpointMarker *marker : _setpoints)

@@ -77,7 +77,12 @@ class TemperaturePlotView : public PlotGroupBox {
     void visitData(const std::function<void(const double *times, const double *temperatures,
                                             std::size_t count)> &visit) const;
 
+    // The newest stretches of one status, at most `kept_segments`; older ones are drawn by one
+    // curve per status (archivedCurves), so a status that changes every few readings for weeks
+    // keeps the plot small.
     const std::vector<CurveSegment> &segments() const { return _segments; }
+    const std::vector<CurveSegment> &archivedCurves() const { return _archived; }
+    std::size_t kept_segments = 256;
     int curveStatus() const { return _curve_status; }
     bool plottingEnabled() const { return _plotting_enabled; }
     QString theme() const { return _theme; }
@@ -186,6 +191,7 @@ class TemperaturePlotView : public PlotGroupBox {
 
   private:
     CurveSegment _newSegment(int status, bool join);
+    void _addSegment(int status, bool join);
     QPen _statusPen(int status) const;
     double _now() const;
     SetpointMarker *_addMarker(double x, double y);
@@ -205,6 +211,7 @@ class TemperaturePlotView : public PlotGroupBox {
     std::shared_ptr<PlotKit::SeriesData> _recording;
     std::shared_ptr<JournalChunkSource> _paging;
     std::vector<CurveSegment> _segments;
+    std::vector<CurveSegment> _archived;
     Clock _clock;
     QThreadPool *_release_pool = nullptr;
 };

@@ -141,6 +141,107 @@ class tst_CurveDecimation : public QObject {
         QCOMPARE(diff, 0);
     }
 
+    // Stretches gathered into one curve per pen draw exactly as one curve per stretch does.
+    void gatheredSlicesDrawAsSeparateCurves_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("walk, joined") << "walk" << 100000 << 300 << true << false;
+        QTest::newRow("walk, joined, zoomed in") << "walk" << 100000 << 300 << true << true;
+        QTest::newRow("spikes, thousands of stretches") << "spikes" << 60000 << 6000 << true << false;
+        QTest::newRow("sparse, with breaks") << "walk" << 300 << 30 << false << false;
+    }
+
+    void gatheredSlicesDrawAsSeparateCurves() {
+        QFETCH(QString, kind);
+        QFETCH(int, points);
+        QFETCH(int, segments);
+        QFETCH(bool, joined);
+        QFETCH(bool, zoomed);
+        auto series = std::make_shared<SeriesData>();
+        const auto ys = makeY(kind, std::size_t(points), 11);
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            series->append(double(i), ys[i]);
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        const std::size_t n = series->size();
+        auto stretch = [&](int s) {
+            const std::size_t begin = n * std::size_t(s) / std::size_t(segments);
+            const std::size_t end = n * std::size_t(s + 1) / std::size_t(segments);
+            return PlotCurveItem::Slice{joined && begin > 0 ? begin - 1 : begin, end};
+        };
+        Fixture separate(QSizeF(400, 250)), gathered(QSizeF(400, 250));
+        PlotCurveItem *byColour[3] = {};
+        for (int s = 0; s < segments; ++s) {
+            const PlotCurveItem::Slice slice = stretch(s);
+            auto *curve = new PlotCurveItem();
+            curve->setPen(QPen(colours[s % 3], 2.0));
+            curve->setSeries(series, slice.begin, slice.end);
+            separate.box->addItem(curve);
+            if (PlotCurveItem *into = byColour[s % 3]) {
+                into->addSlice(slice.begin, slice.end);
+            } else {
+                into = byColour[s % 3] = new PlotCurveItem();
+                into->setPen(QPen(colours[s % 3], 2.0));
+                into->setSeries(series, slice.begin, slice.end);
+                gathered.box->addItem(into);
+            }
+        }
+        std::size_t shown = 0;
+        for (PlotCurveItem *curve : byColour)
+            shown += curve->pointCount();
+        QCOMPARE(shown, joined ? n + std::size_t(segments - 1) : n);
+        for (Fixture *f : {&separate, &gathered}) {
+            f->box->flushPendingUpdates();
+            if (zoomed)
+                f->box->setRange(ViewRange{n * 0.4, n * 0.41, -50, 50});
+        }
+        QCOMPARE(gathered.box->viewRange().xMin, separate.box->viewRange().xMin);
+        QCOMPARE(gathered.box->viewRange().yMax, separate.box->viewRange().yMax);
+        for (bool decimate : {true, false}) {
+            separate.box->setCurveDecimation(decimate);
+            gathered.box->setCurveDecimation(decimate);
+            const QImage expected = separate.render();
+            int coloured = 0;
+            mismatches(expected, expected, &coloured);
+            QVERIFY2(coloured > 200, "the curves must actually be drawn");
+            QVERIFY(gathered.render() == expected);
+        }
+    }
+
+    void gatheredSlicesKeepTheirPointsAndBounds() {
+        auto series = std::make_shared<SeriesData>();
+        for (int i = 0; i < 100; ++i)
+            series->append(i, i == 50 ? 1000.0 : double(i % 10));
+        PlotCurveItem curve;
+        curve.setSeries(series, 0, 10);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, curve.addSlice(5, 20));  // back into the first
+        curve.addSlice(9, 20);   // shares its first point with the stretch before
+        curve.addSlice(60, 70);  // leaves out 20..59, and the spike at 50
+        QCOMPARE(curve.sliceCount(), std::size_t(3));
+        QCOMPARE(curve.pointCount(), std::size_t(10 + 10 + 10));
+        const std::vector<double> xs = curve.xData();
+        QCOMPARE(xs.size(), std::size_t(31));  // the shared point is in both stretches
+        QCOMPARE(xs.front(), 0.0);
+        QCOMPARE(xs.back(), 69.0);
+        const auto bounds = curve.dataBounds();
+        QVERIFY(bounds);
+        QCOMPARE(bounds->xMin, 0.0);
+        QCOMPARE(bounds->xMax, 69.0);
+        QCOMPARE(bounds->yMax, 9.0);
+        using Range = std::pair<std::size_t, std::size_t>;
+        QCOMPARE(curve.slicesWithin(0, 5), Range(0, 1));
+        QCOMPARE(curve.slicesWithin(9, 10), Range(0, 2));
+        QCOMPARE(curve.slicesWithin(30, 50), Range(2, 2));
+        QCOMPARE(curve.slicesWithin(30, 61), Range(2, 3));
+        QCOMPARE(curve.slicesWithin(80, 90), Range(3, 3));
+
+        PlotCurveItem open;
+        open.setSeries(series, 0);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, open.addSlice(100, 100));
+    }
+
     void drawnInTheCurvesPen_data() {
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<double>("width");

@@ -9,6 +9,7 @@
 #include "views/TemperaturePlotView.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -160,6 +161,56 @@ class TestTemperaturePlotView : public QObject {
             if (std::abs(t - 10.0) > 0.3 && std::abs(t - 20.0) > 0.3)
                 QVERIFY2(*found == expected, qPrintable(QStringLiteral("wrong colour at t = %1").arg(t)));
         }
+    }
+
+    // A status that changes every few readings: the newest stretches stay curves of their own, the
+    // older ones join one curve per status, and every stretch keeps its colour in both themes.
+    void statusFlappingKeepsFewCurves() {
+        Fixture f;
+        f.view->kept_segments = 4;
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        auto *vb = f.view->plot->viewBox();
+        vb->setRange(PlotKit::ViewRange{-1.0, 61.0, 0.0, 80.0});
+        f.view->toggleGrid(false);
+        const int cycle[] = {2, 1, 3};
+        auto statusAt = [&](int t) { return cycle[(t / 3) % 3]; };
+        for (int t = 0; t <= 60; ++t) {
+            if (t % 3 == 0)
+                f.view->updateCurveColour(statusAt(t));
+            f.reading(10.0 + t);
+        }
+        QCOMPARE(f.view->segments().size(), std::size_t(4));
+        QCOMPARE(f.view->archivedCurves().size(), std::size_t(3));
+        auto curveCount = [&f] {
+            int count = 0;
+            for (QGraphicsItem *item : f.view->plot->scene()->items())
+                count += dynamic_cast<PlotKit::PlotCurveItem *>(item) != nullptr;
+            return count;
+        };
+        QVERIFY2(curveCount() <= 4 + 3 + 1, qPrintable(QString::number(curveCount())));  // + setpoint line
+        QCOMPARE(f.view->pointCount(), std::size_t(61));
+
+        for (const QString &theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+            f.view->setPlotColours(theme);
+            vb->flushPendingUpdates();
+            const QImage image = f.view->plot->grab().toImage();
+            const qreal dpr = image.devicePixelRatio();
+            for (double t = 0.5; t < 60.0; t += 1.0) {
+                const QPointF scene = vb->mapViewToScene(QPointF(t, 10.0 + t));
+                const int px = int(std::lround(scene.x() * dpr)), py = int(std::lround(scene.y() * dpr));
+                // A line ends at the reading that carried its status.
+                const int expected = statusAt(int(std::ceil(t)));
+                bool found = false;
+                for (int dy = -2; dy <= 2 && !found; ++dy)
+                    found = near(image.pixelColor(px, py + dy), statusColour(expected, theme));
+                QVERIFY2(found, qPrintable(QStringLiteral("%1: wrong colour at t = %2").arg(theme).arg(t)));
+            }
+        }
+
+        f.view->clearPlot();
+        QVERIFY(f.view->archivedCurves().empty());
+        QVERIFY(curveCount() <= 1);
     }
 
     void pauseAndResume() {
