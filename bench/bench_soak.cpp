@@ -4,8 +4,9 @@
 // plot, journal and log. Resident memory is measured after the first 100,000 readings and again
 // at the end (each time after handing freed memory back to the system), and the growth is divided
 // by the readings in between; so is the heap in use, which the allocator's reserve does not blur.
-// The plot's own points are counted apart: until the plot pages its readings from the journal,
-// they are held in memory on purpose.
+// The plot's own points are counted apart: it keeps the newest readings and, while the view spans
+// few enough, reads older ones back into a cache of bounded size; both fill during the first
+// 1.3 M readings, so the growth is also given from there on (`_after_cache`).
 //
 //   bench_soak [--readings N] [--interval SECONDS] [--no-cleanup]
 //
@@ -160,8 +161,18 @@ int main(int argc, char *argv[]) {
     QElapsedTimer timer;
     timer.start();
     qint64 reported = 0;
+    // Once the plot's newest and read-back chunks could all be full.
+    const qint64 cacheFull =
+        qint64((PlotKit::SeriesData::RESIDENT_CHUNKS + PlotKit::SeriesData::CACHED_CHUNKS) *
+               PlotKit::SeriesData::CHUNK_SIZE);
+    qint64 cachedCount = -1, cachedResident = 0, cachedPlot = 0;
     while (count < readings) {
         runFor(100);
+        if (cachedCount < 0 && count >= cacheFull && count < readings) {
+            cachedCount = count;
+            cachedResident = residentBytes();
+            cachedPlot = plotBytes(control->plot_view);
+        }
         if (count - reported >= readings / 10) {
             reported = count;
             std::fprintf(stderr, "%lld readings, %.1f MB resident\n", (long long)count,
@@ -187,6 +198,12 @@ int main(int argc, char *argv[]) {
     std::printf("soak_rss_growth_per_reading_excluding_plot %.2f bytes\n", perReading - plotPerReading);
     std::printf("soak_heap_growth_per_reading %.2f bytes\n", heapPerReading);
     std::printf("soak_heap_growth_per_reading_excluding_plot %.2f bytes\n", heapPerReading - plotPerReading);
+    if (cachedCount >= 0 && endCount > cachedCount) {
+        const double after = double(endResident - cachedResident) / double(endCount - cachedCount);
+        const double plotAfter = double(endPlot - cachedPlot) / double(endCount - cachedCount);
+        std::printf("soak_rss_growth_per_reading_after_cache %.2f bytes\n", after);
+        std::printf("soak_plot_series_growth_per_reading_after_cache %.2f bytes\n", plotAfter);
+    }
     std::fflush(stdout);
     if (!cleanup) {
         home.setAutoRemove(false);

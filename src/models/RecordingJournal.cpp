@@ -234,6 +234,7 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
     QByteArray bytes;
     Clock::time_point lastSync = Clock::now();
     bool unsynced = false;
+    bool full = false;  // at the size limit: only marks are written
     bool stop = false;
     bool clean = false;
     bool remove = false;
@@ -259,30 +260,46 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
             program = std::exchange(m_program, std::nullopt);
             position = std::exchange(m_position, std::nullopt);
         }
-        // Discarded: the file is gone, and syncing it would only make the user wait.
-        if (failed() || remove)
+        // Discarded: the file is gone, and syncing it would only make the user wait. A journal at
+        // its size limit still takes its marks, a few bytes, so that a recording saved or closed
+        // after it is not offered as lost at the next start.
+        if (remove || (failed() && !full))
             continue;
         try {
-            if (overflowed)
+            if (overflowed && !full)
                 throw OSError(QStringLiteral("the disk cannot keep up with the readings"));
             bytes.clear();
-            for (std::size_t at = 0; at < batch.size(); at += RecordingJournalFile::MAX_BLOCK_RECORDS) {
-                const std::size_t count =
-                    std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, batch.size() - at);
-                RecordingJournalFile::appendReadingsBlock(bytes, m_sequence++, batch.data() + at, count);
+            const std::uint32_t sequenceBefore = m_sequence;
+            if (!full) {
+                for (std::size_t at = 0; at < batch.size(); at += RecordingJournalFile::MAX_BLOCK_RECORDS) {
+                    const std::size_t count =
+                        std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, batch.size() - at);
+                    RecordingJournalFile::appendReadingsBlock(bytes, m_sequence++, batch.data() + at, count);
+                }
+                if (program)
+                    RecordingJournalFile::appendProgramBlock(bytes, m_sequence++, *program);
+                if (position)
+                    RecordingJournalFile::appendPositionBlock(bytes, m_sequence++, *position);
             }
-            if (program)
-                RecordingJournalFile::appendProgramBlock(bytes, m_sequence++, *program);
-            if (position)
-                RecordingJournalFile::appendPositionBlock(bytes, m_sequence++, *position);
+            const qint64 marks = qint64(markSaved + (stop && clean)) * RecordingJournalFile::BLOCK_HEADER_SIZE;
+            // What is already written stays readable; the readings go on in memory only.
+            bool limitReached = false;
+            if (!full && m_options.max_bytes > 0 && size + bytes.size() + marks > m_options.max_bytes) {
+                bytes.clear();
+                m_sequence = sequenceBefore;
+                full = limitReached = true;
+            }
             if (markSaved)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, m_sequence++);
             if (stop && clean)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::CLOSED_MARK, m_sequence++);
-            // What is already written stays readable; the readings go on in memory only.
-            if (m_options.max_bytes > 0 && size + bytes.size() > m_options.max_bytes) {
-                if (unsynced)
-                    sink->sync();
+            if (limitReached) {
+                if (!bytes.isEmpty()) {
+                    sink->write(bytes.constData(), std::size_t(bytes.size()));
+                    size += bytes.size();
+                }
+                sink->sync();
+                unsynced = false;
                 throw OSError(limitReason(m_options.max_bytes));
             }
             if (!bytes.isEmpty()) {
@@ -297,7 +314,11 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 unsynced = false;
             }
         } catch (const OSError &error) {
-            _fail(error.message());
+            // At its limit and unable to take a mark as well: nothing more is written, or said.
+            if (failed())
+                full = false;
+            else
+                _fail(error.message());
         }
     }
     sink.reset();

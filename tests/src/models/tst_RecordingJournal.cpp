@@ -174,12 +174,21 @@ class TestRecordingJournal : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(journal.failed(), 5000);
         QCOMPARE(journal.failure(), RecordingJournal::limitReason(options.max_bytes));
         QVERIFY(journal.failure().contains(QStringLiteral("size limit")));
+        // Its marks still go in, past the limit by their few bytes: a recording saved and closed
+        // after the journal stopped is not taken for one lost at the next start.
+        journal.append(99.0, 30.0, 1);
+        journal.markSaved();
         QVERIFY(!journal.close(true));
         QCOMPARE(reports.load(), 1);
-        QVERIFY(QFileInfo(path).size() <= options.max_bytes);
+        QVERIFY(QFileInfo(path).size() <= options.max_bytes + 2 * qint64(RecordingJournalFile::BLOCK_HEADER_SIZE));
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
         QCOMPARE(contents.count, 20u);
-        QVERIFY(!contents.closed_cleanly);
+        QCOMPARE(contents.skipped_readings, 0u);
+        QVERIFY(contents.saved);
+        QVERIFY(contents.closed_cleanly);
+        const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
+        QVERIFY(tail.closed);
+        QVERIFY(tail.saved);
     }
 
     void switchesItselfOffWhenTheFolderCannotBeWritten() {
