@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "HalvexPlotWidgets/SingleYPlot.h"
 #include "HalvexWidgets/ColourTheme.h"
+#include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/ViewBox.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotView.h"
@@ -107,7 +108,11 @@ int main(int argc, char **argv) {
     print(QStringLiteral("live_plot_append_repaint_cpu_median") + tag, median(appendRepaintCpu), "ms");
     print(QStringLiteral("live_plot_bytes_per_reading") + tag, double(peakKiB) * 1024.0 / double(readings),
           "B");
-    print(QStringLiteral("live_plot_segments") + tag, double(panel.plot_view->segments().size()), "count");
+    // Stretches of one status: the newest as curves of their own, the rest gathered per status.
+    std::size_t stretches = panel.plot_view->segments().size();
+    for (const TemperaturePlotView::CurveSegment &archived : panel.plot_view->archivedCurves())
+        stretches += archived.curve->sliceCount();
+    print(QStringLiteral("live_plot_segments") + tag, double(stretches), "count");
 
     {
         QElapsedTimer timer;
