@@ -281,7 +281,8 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 if (position)
                     RecordingJournalFile::appendPositionBlock(bytes, m_sequence++, *position);
             }
-            const qint64 marks = qint64(markSaved + (stop && clean)) * RecordingJournalFile::BLOCK_HEADER_SIZE;
+            const qint64 marks =
+                qint64(markSaved + (stop && clean)) * RecordingJournalFile::BLOCK_HEADER_SIZE;
             // What is already written stays readable; the readings go on in memory only.
             bool limitReached = false;
             if (!full && m_options.max_bytes > 0 && size + bytes.size() + marks > m_options.max_bytes) {

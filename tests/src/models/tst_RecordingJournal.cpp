@@ -180,7 +180,8 @@ class TestRecordingJournal : public QObject {
         journal.markSaved();
         QVERIFY(!journal.close(true));
         QCOMPARE(reports.load(), 1);
-        QVERIFY(QFileInfo(path).size() <= options.max_bytes + 2 * qint64(RecordingJournalFile::BLOCK_HEADER_SIZE));
+        QVERIFY(QFileInfo(path).size() <=
+                options.max_bytes + 2 * qint64(RecordingJournalFile::BLOCK_HEADER_SIZE));
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
         QCOMPARE(contents.count, 20u);
         QCOMPARE(contents.skipped_readings, 0u);
