@@ -87,8 +87,7 @@ class PlotCurveItem : public ViewItem {
     QPen m_pen;
     QPen m_strokePen;
     quint64 m_strokeKey = 0;
-    // Bounds of [m_begin, m_boundsEnd) and the added stretches, extended lazily from the pyramid as the slice
-    // grows.
+    // Bounds of [m_begin, m_boundsEnd) and of the added stretches; extended lazily as the slice grows.
     mutable DataRange m_bounds;
     mutable std::size_t m_boundsEnd = 0;
 };
