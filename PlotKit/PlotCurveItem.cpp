@@ -116,16 +116,7 @@ void PlotCurveItem::addSlice(std::size_t begin, std::size_t end) {
     if (begin + 1 < last || end <= begin || end > m_series->size())
         throw std::invalid_argument("addSlice needs a stretch of the series after the curve's last");
     dataBounds();  // the stretches so far are in m_bounds before the new one joins them
-    const auto xs = m_series->xRange(begin, end);
-    const auto ys = m_series->yRange(begin, end);
-    if (!xs.isEmpty()) {
-        m_bounds.includeX(xs.min);
-        m_bounds.includeX(xs.max);
-    }
-    if (!ys.isEmpty()) {
-        m_bounds.includeY(ys.min);
-        m_bounds.includeY(ys.max);
-    }
+    _includeBounds(begin, end);
     // A point shared with the stretch before is counted once.
     m_skipped += begin > last ? begin - last : 0;
     m_more.push_back(Slice{begin, end});
@@ -213,16 +204,7 @@ std::optional<DataRange> PlotCurveItem::dataBounds() const {
     if (end < m_boundsEnd)
         _resetBounds();
     if (end > m_boundsEnd) {
-        const auto xs = m_series->xRange(m_boundsEnd, end);
-        const auto ys = m_series->yRange(m_boundsEnd, end);
-        if (!xs.isEmpty()) {
-            m_bounds.includeX(xs.min);
-            m_bounds.includeX(xs.max);
-        }
-        if (!ys.isEmpty()) {
-            m_bounds.includeY(ys.min);
-            m_bounds.includeY(ys.max);
-        }
+        _includeBounds(m_boundsEnd, end);
         m_boundsEnd = end;
     }
     if (m_bounds.isEmpty())
@@ -240,6 +222,19 @@ void PlotCurveItem::_structureChanged() {
     if (ViewHost *h = host()) {
         h->curveStructureChanged();
         h->itemBoundsChanged(this);
+    }
+}
+
+void PlotCurveItem::_includeBounds(std::size_t begin, std::size_t end) const {
+    const auto xs = m_series->xRange(begin, end);
+    const auto ys = m_series->yRange(begin, end);
+    if (!xs.isEmpty()) {
+        m_bounds.includeX(xs.min);
+        m_bounds.includeX(xs.max);
+    }
+    if (!ys.isEmpty()) {
+        m_bounds.includeY(ys.min);
+        m_bounds.includeY(ys.max);
     }
 }
 

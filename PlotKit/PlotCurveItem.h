@@ -77,6 +77,7 @@ class PlotCurveItem : public ViewItem {
   private:
     void _structureChanged();
     void _resetBounds() const;
+    void _includeBounds(std::size_t begin, std::size_t end) const;
 
     std::shared_ptr<SeriesData> m_series;
     std::size_t m_begin = 0;
