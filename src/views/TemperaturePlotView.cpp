@@ -207,15 +207,15 @@ TemperaturePlotView::CurveSegment TemperaturePlotView::_newSegment(int status, b
 }
 
 void TemperaturePlotView::_addSegment(int status, bool join) {
-    _segments.push_back(_newSegment(status, join));
-    if (_segments.size() <= std::max<std::size_t>(kept_segments, 1))
+    if (_segments.size() < std::max<std::size_t>(kept_segments, 1)) {
+        _segments.push_back(_newSegment(status, join));
         return;
-    // The oldest stretch joins its status's curve, which holds it in 16 bytes.
-    const CurveSegment oldest = _segments.front();
+    }
+    // The oldest stretch joins its status's curve, which holds it in 16 bytes, and its item shows
+    // the new stretch: a status that keeps changing makes and drops no items.
+    CurveSegment oldest = _segments.front();
     _segments.erase(_segments.begin());
     const PlotKit::PlotCurveItem::Slice stretch{oldest.curve->sliceBegin(), oldest.curve->sliceEnd()};
-    plot->removeItem(oldest.curve);
-    delete oldest.curve;
     auto archive = std::find_if(_archived.begin(), _archived.end(),
                                 [&oldest](const CurveSegment &a) { return a.status == oldest.status; });
     if (archive == _archived.end()) {
@@ -227,6 +227,10 @@ void TemperaturePlotView::_addSegment(int status, bool join) {
     } else {
         archive->curve->addSlice(stretch.begin, stretch.end);
     }
+    const std::size_t size = _recording->size();
+    oldest.curve->setPen(_statusPen(status));
+    oldest.curve->setSeries(_recording, join && size > 0 ? size - 1 : size);
+    _segments.push_back({oldest.curve, status});
 }
 
 void TemperaturePlotView::updateTemperature(double temperature) {
