@@ -218,7 +218,9 @@ void TemperaturePlotView::_addSegment(int status, bool join) {
     const PlotKit::PlotCurveItem::Slice stretch{oldest.curve->sliceBegin(), oldest.curve->sliceEnd()};
     auto archive = std::find_if(_archived.begin(), _archived.end(),
                                 [&oldest](const CurveSegment &a) { return a.status == oldest.status; });
-    if (archive == _archived.end()) {
+    if (stretch.end <= stretch.begin) {
+        // A status that changed again before any reading: nothing to keep.
+    } else if (archive == _archived.end()) {
         auto *curve = new PlotKit::PlotCurveItem();
         curve->setPen(_statusPen(oldest.status));
         curve->setSeries(_recording, stretch.begin, stretch.end);

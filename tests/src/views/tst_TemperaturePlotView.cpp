@@ -213,6 +213,28 @@ class TestTemperaturePlotView : public QObject {
         QVERIFY(curveCount() <= 1);
     }
 
+    // Status changes with no reading between them leave empty stretches, before the first reading
+    // and while plotting is paused; there may be any number of them.
+    void statusChangesWithoutReadings() {
+        Fixture f;
+        f.view->kept_segments = 2;
+        for (int k = 0; k < 10; ++k)
+            f.view->updateCurveColour(2 + k % 2);
+        f.reading(20.0);
+        f.reading(21.0);
+        f.view->setPlottingEnabled(false);
+        for (int k = 0; k < 10; ++k)
+            f.view->updateCurveColour(1 + k % 2);
+        f.view->setPlottingEnabled(true);
+        f.reading(22.0);
+        f.view->updateCurveColour(3);
+        f.reading(23.0);
+        QCOMPARE(f.view->segments().size(), std::size_t(2));
+        QCOMPARE(f.view->pointCount(), std::size_t(4));
+        QCOMPARE(f.view->segments().back().status, 3);
+        QCOMPARE(f.view->segments().back().curve->xData(), (std::vector<double>{2.0, 3.0}));
+    }
+
     void pauseAndResume() {
         Fixture f;
         // Paused before any reading: the start time is forgotten on resume, so the first plotted
