@@ -2,8 +2,10 @@
 
 #include "StageSim/StageSimulator.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -317,13 +319,19 @@ void TestStageSimulator::hangUpClosesThePort() {
     QSerialPort port;
     QVERIFY(open(port));
     QCOMPARE(exchange(port, "<enable?>"), QByteArray("<enable 0>\r\n"));
+    const QDateTime made = QFileInfo(path).metadataChangeTime();
     m_sim.hangUp();
     port.write("<enable?>");
     port.waitForBytesWritten(200);
     port.waitForReadyRead(200);
     QVERIFY(port.error() != QSerialPort::NoError);
     port.close();
-    QVERIFY(!QFile::exists(path));
+    // Another process may be given a terminal of the same number at once (tests run in
+    // parallel); that one is newer.
+    if (QFile::exists(path)) {
+        QVERIFY(QFileInfo(path).metadataChangeTime() != made);
+        return;
+    }
     QSerialPort again;
     QVERIFY(!open(again));
 }

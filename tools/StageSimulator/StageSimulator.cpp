@@ -442,8 +442,11 @@ void StageSimulator::Private::closeMaster() {
 void StageSimulator::Private::serve() {
     receiveFree = transmitFree = Clock::now();
     while (running) {
-        if (hangUpRequested.exchange(false))
+        // Cleared only once the port is closed: hangUp() returns when it sees the flag go.
+        if (hangUpRequested) {
             closeMaster();
+            hangUpRequested = false;
+        }
 
         // Sleep until the next batch of reply bytes is due, or until input or a wake-up.
         timespec timeout{};
