@@ -76,7 +76,16 @@ void TestStageSimulator::cleanup() {
 bool TestStageSimulator::open(QSerialPort &port, qint32 baud) {
     port.setPortName(m_sim.portPath());
     port.setBaudRate(baud);
-    return port.open(QIODevice::ReadWrite);
+    // A test in another process may for a moment still hold the lock of an earlier terminal of
+    // the same number.
+    QElapsedTimer waited;
+    waited.start();
+    while (!port.open(QIODevice::ReadWrite)) {
+        if (waited.elapsed() > 1000 || !QFile::exists(m_sim.portPath()))
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 void TestStageSimulator::answersEveryCommand_data() {
@@ -328,12 +337,9 @@ void TestStageSimulator::hangUpClosesThePort() {
     port.close();
     // Another process may be given a terminal of the same number at once (tests run in
     // parallel); that one is newer.
-    if (QFile::exists(path)) {
-        QVERIFY(QFileInfo(path).metadataChangeTime() != made);
-        return;
-    }
     QSerialPort again;
-    QVERIFY(!open(again));
+    if (QFile::exists(path) || open(again))
+        QVERIFY(QFileInfo(path).metadataChangeTime() != made);
 }
 
 void TestStageSimulator::lineTiming() {
