@@ -167,7 +167,7 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
         auto it = std::find_if(groups.begin(), groups.end(),
                                [series](const SeriesGroup &g) { return g.series == series; });
         if (it == groups.end()) {
-            groups.push_back(SeriesGroup{series, {}, false, 1.0});
+            groups.push_back(SeriesGroup{series, {}, false, 1.0, 0, series->size()});
             it = groups.end() - 1;
         }
         it->curves.push_back(curve);
@@ -179,6 +179,8 @@ std::vector<CurveLayer::SeriesGroup> CurveLayer::_groups(const Mapping &m, quint
             continue;
         const std::size_t lo = g.series->lowerBound(r.xMin, 0, g.series->size());
         const std::size_t hi = g.series->upperBound(r.xMax, lo, g.series->size());
+        g.begin = lo;
+        g.end = hi;
         g.dense = double(hi - lo) > 2.0 * m.width;
         if (g.series->hasDroppedChunks()) {
             // Drawn from the summary meanwhile; once the points are back the picture is redrawn.
@@ -296,14 +298,8 @@ void CurveLayer::_draw(QPainter *painter, const std::vector<SeriesGroup> &groups
                 continue;
             }
             // Only the stretches that reach into the view, with a point beyond each edge.
-            std::size_t lo = 0, hi = s.size();
-            if (s.xSorted()) {
-                lo = s.lowerBound(m.xMin, 0, s.size());
-                hi = s.upperBound(xMaxView, lo, s.size());
-                lo = lo > 0 ? lo - 1 : 0;
-                hi = std::min(hi + 1, s.size());
-            }
-            const auto [first, last] = curve->slicesWithin(lo, hi);
+            const auto [first, last] =
+                curve->slicesWithin(g.begin > 0 ? g.begin - 1 : 0, std::min(g.end + 1, s.size()));
             for (std::size_t k = first; k < last; ++k)
                 drawSlice(curve->slice(k).begin, curve->slice(k).end, false);
         }

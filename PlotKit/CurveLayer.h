@@ -38,6 +38,9 @@ class CurveLayer : public QGraphicsItem {
         std::vector<PlotCurveItem *> curves;
         bool dense;
         double widest;
+        // The points in view: series[begin, end).
+        std::size_t begin;
+        std::size_t end;
     };
     struct CacheKey {
         ViewRange range;

@@ -159,6 +159,11 @@ void RecordingJournal::markSaved() {
     m_wake.notify_one();
 }
 
+void RecordingJournal::markSavedUpTo(qint64 readings) {
+    if (readings >= 0 && std::uint64_t(readings) >= m_appended)
+        markSaved();
+}
+
 void RecordingJournal::markProgram(const QByteArray &program) {
     if (std::size_t(program.size()) > RecordingJournalFile::MAX_PROGRAM_BYTES)
         return;

@@ -68,6 +68,9 @@ class RecordingJournal {
 
     // Everything appended so far has been saved to a file: says so in the journal after it.
     void markSaved();
+    // The first `readings` readings appended were saved to a file: marks the journal saved when
+    // that is all of them.
+    void markSavedUpTo(qint64 readings);
 
     // A program starts playing: its file's bytes go into the journal after the readings so far,
     // so that a recovered recording can resume it. A program over MAX_PROGRAM_BYTES is left out.

@@ -125,8 +125,8 @@ void StageRecording::_saveEnded(RecordingExport::Outcome outcome, const ErrorRec
     if (outcome == RecordingExport::Outcome::Saved) {
         m_saved = std::max(m_saved, exporter->rows());
         // Said in the journal now, so that a crash after the save offers nothing.
-        if (m_journal && m_saved >= qint64(m_journal->appended()))
-            m_journal->markSaved();
+        if (m_journal)
+            m_journal->markSavedUpTo(m_saved);
     }
     exporter->deleteLater();
     emit saved(outcome, failure, path);
@@ -135,8 +135,7 @@ void StageRecording::_saveEnded(RecordingExport::Outcome outcome, const ErrorRec
 void StageRecording::close() {
     if (!m_journal)
         return;
-    if (m_saved >= qint64(m_journal->appended()))
-        m_journal->markSaved();
+    m_journal->markSavedUpTo(m_saved);
     m_programLog.attach(nullptr);
     m_journal->close(true);
     m_journal.reset();

@@ -167,8 +167,7 @@ void RecordingJournalPresenter::_onFailure(quint64 generation, const QString &re
 void RecordingJournalPresenter::_closeJournal(bool clean) {
     if (!m_journal)
         return;
-    if (m_saved >= qint64(m_journal->appended()))
-        m_journal->markSaved();
+    m_journal->markSavedUpTo(m_saved);
     m_programLog.attach(nullptr);
     m_journal->close(clean);
     m_journal.reset();
@@ -194,8 +193,8 @@ void RecordingJournalPresenter::_onCleared() {
 void RecordingJournalPresenter::_onSaved(qint64 readings) {
     m_saved = std::max(m_saved, readings);
     // Said in the journal now, so that a crash after a save offers nothing.
-    if (m_journal && m_saved >= qint64(m_journal->appended()))
-        m_journal->markSaved();
+    if (m_journal)
+        m_journal->markSavedUpTo(m_saved);
 }
 
 qint64 RecordingJournalPresenter::unsavedReadings() const {
