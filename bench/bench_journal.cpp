@@ -57,7 +57,7 @@ double uiCostPerReading(const QString &dir) {
     CentralWidget view;
     ControlPresenter control(&view, &pool);
     RecordingJournalPresenter journals(&control, &pool, nullptr, dir);
-    TemperaturePlotView *plot = control.plot_view;
+    TemperaturePlotView *plot = control.plot_view();
     plot->updateTemperature(25.0);  // opens the journal
     constexpr int BURSTS = 20;
     constexpr int BURST = 50000;
@@ -219,8 +219,8 @@ double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
     journals.recover(path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     *cpu = cpuSeconds() - cpuBefore;
-    if (control.plot_view->pointCount() != 27'000'000)
-        std::fprintf(stderr, "the plot holds %zu readings\n", control.plot_view->pointCount());
+    if (control.plot_view()->pointCount() != 27'000'000)
+        std::fprintf(stderr, "the plot holds %zu readings\n", control.plot_view()->pointCount());
     return seconds;
 }
 

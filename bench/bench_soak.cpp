@@ -122,9 +122,9 @@ int main(int argc, char *argv[]) {
     auto *window = new MainWindow();
     window->main_view->toggleGraphView(true);
     ControlPresenter *control = window->control_presenter;
-    control->recording_feed->setInterval(interval);
+    control->recording_feed()->setInterval(interval);
     qint64 count = 0;
-    QObject::connect(control->session, &StageSession::temperature, [&count] { ++count; });
+    QObject::connect(control->session(), &StageSession::temperature, [&count] { ++count; });
     window->deviceChanged(HalvexDeviceDetails(sim.portPath(), QStringLiteral("HX-PS-100"), 21034));
     for (int i = 0; i < 100 && count == 0; ++i)
         runFor(50);
@@ -136,10 +136,10 @@ int main(int argc, char *argv[]) {
     // A program that plays for a day keeps the loop polling without its idle pause.
     SetpointProgram program;
     program.points = {SetpointProgram::Point{0.0, 25.0, true}, SetpointProgram::Point{86400.0, 26.0}};
-    control->plot_view->loadProgram(program);
+    control->plot_view()->loadProgram(program);
     // Cleared without the question that play would ask about the readings so far.
-    control->plot_view->clearPlot();
-    control->setpoint_controls_view->play_pause_button->setChecked(true);
+    control->plot_view()->clearPlot();
+    control->setpoint_controls_view()->play_pause_button->setChecked(true);
     if (!control->isProgramPlaying()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
@@ -157,7 +157,7 @@ int main(int argc, char *argv[]) {
     const qint64 warmCount = count;
     const qint64 warmResident = residentBytes();
     const qint64 warmHeap = heapBytes();
-    const qint64 warmPlot = plotBytes(control->plot_view);
+    const qint64 warmPlot = plotBytes(control->plot_view());
     QElapsedTimer timer;
     timer.start();
     qint64 reported = 0;
@@ -171,7 +171,7 @@ int main(int argc, char *argv[]) {
         if (cachedCount < 0 && count >= cacheFull && count < readings) {
             cachedCount = count;
             cachedResident = residentBytes();
-            cachedPlot = plotBytes(control->plot_view);
+            cachedPlot = plotBytes(control->plot_view());
         }
         if (count - reported >= readings / 10) {
             reported = count;
@@ -183,12 +183,12 @@ int main(int argc, char *argv[]) {
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const qint64 endResident = residentBytes();
     const qint64 endHeap = heapBytes();
-    const qint64 endPlot = plotBytes(control->plot_view);
+    const qint64 endPlot = plotBytes(control->plot_view());
     const double perReading = double(endResident - warmResident) / double(endCount - warmCount);
     const double plotPerReading = double(endPlot - warmPlot) / double(endCount - warmCount);
     const double heapPerReading = double(endHeap - warmHeap) / double(endCount - warmCount);
 
-    std::fprintf(stderr, "status segments on the plot: %zu\n", control->plot_view->segments().size());
+    std::fprintf(stderr, "status segments on the plot: %zu\n", control->plot_view()->segments().size());
     std::printf("soak_readings %lld readings\n", (long long)endCount);
     std::printf("soak_readings_per_second %.0f readings/s\n", double(endCount - warmCount) / seconds);
     std::printf("soak_rss_after_warm_up %.1f MB\n", double(warmResident) / 1e6);

@@ -135,7 +135,7 @@ void MainWindow::_connectSignals() {
     connect(menu_bar_presenter, &MenuBarPresenter::graph_signal, main_view, &CentralWidget::toggleGraphView);
     connect(menu_bar_presenter, &MenuBarPresenter::theme_signal, this, &MainWindow::toggleTheme);
     connect(menu_bar_presenter, &MenuBarPresenter::recording_interval_signal,
-            control_presenter->recording_feed, &RecordingFeed::setInterval);
+            control_presenter->recording_feed(), &RecordingFeed::setInterval);
     connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this,
             &MainWindow::startSoftwareUpdateThread);
 
@@ -180,9 +180,9 @@ void MainWindow::_connectShortcuts() {
         };
     };
     connect(menu_bar_presenter, &MenuBarPresenter::save_data_signal, this,
-            clickIfEnabled(control_presenter->plot_controls_view->save_button));
+            clickIfEnabled(control_presenter->plot_controls_view()->save_button));
     connect(menu_bar_presenter, &MenuBarPresenter::export_image_signal, this, &MainWindow::_exportPlotImage);
-    TemperatureSetpointToolbar *program = control_presenter->setpoint_controls_view;
+    TemperatureSetpointToolbar *program = control_presenter->setpoint_controls_view();
     connect(menu_bar_presenter, &MenuBarPresenter::load_program_signal, this,
             clickIfEnabled(program->load_setpoints_button));
     connect(menu_bar_presenter, &MenuBarPresenter::save_program_signal, this,
@@ -197,10 +197,10 @@ void MainWindow::_connectShortcuts() {
 
 void MainWindow::_exportPlotImage() {
     const QString path =
-        control_presenter->plot_controls_view->showExportImageDialog(control_presenter->last_dir);
+        control_presenter->plot_controls_view()->showExportImageDialog(control_presenter->last_dir());
     if (path.isEmpty())
         return;
-    control_presenter->last_dir = QFileInfo(path).absolutePath();
+    control_presenter->setLastDir(QFileInfo(path).absolutePath());
     try {
         main_view->graph_view->exportPlotImage(path);
     } catch (const Error &error) {
@@ -236,7 +236,7 @@ void MainWindow::_readConfig() {
     settings.endGroup();
 
     const auto [updateOnStartup, fanView, graphView] = menu_bar_presenter->readConfig();
-    control_presenter->recording_feed->setInterval(menu_bar_presenter->recordingInterval());
+    control_presenter->recording_feed()->setInterval(menu_bar_presenter->recordingInterval());
     if (fanView)
         main_view->toggleFanView(true);
     if (graphView)
@@ -364,7 +364,7 @@ void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
             tr("Connected to %1 %2 at %3.")
                 .arg(record.product_id(), QString::number(record.serial_no()), record.address());
         connect(
-            control_presenter->session, &StageSession::temperature, status_bar_view,
+            control_presenter->session(), &StageSession::temperature, status_bar_view,
             [this, loop, text] {
                 // Not from a later connection, nor after the user has already asked to disconnect.
                 if (control_presenter->controlThread() == loop &&

@@ -40,23 +40,26 @@ class ControlPresenter : public QObject {
     // saves 400,000 readings in about 0.2 s and 800,000 in about 0.4 s on a busy two-core machine.
     static constexpr qint64 SAVE_DIALOG_THRESHOLD = 400000;
 
-    CentralWidget *view;
-    TemperatureConsoleView *console_view;
-    TemperatureGraphView *graph_view;
-    TemperaturePlotView *plot_view;
-    TemperaturePlotToolbar *plot_controls_view;
-    TemperatureSetpointToolbar *setpoint_controls_view;
-    QThreadPool *thread_pool;
-    StageSession *session;
+    CentralWidget *view() const { return m_view; }
+    TemperatureConsoleView *console_view() const { return m_console_view; }
+    TemperatureGraphView *graph_view() const { return m_graph_view; }
+    TemperaturePlotView *plot_view() const { return m_plot_view; }
+    TemperaturePlotToolbar *plot_controls_view() const { return m_plot_controls_view; }
+    TemperatureSetpointToolbar *setpoint_controls_view() const { return m_setpoint_controls_view; }
+    QThreadPool *thread_pool() const { return m_thread_pool; }
+    StageSession *session() const { return m_session; }
     // Takes the readings to the plot and the journal at the recording interval.
-    RecordingFeed *recording_feed;
-    std::shared_ptr<PeltierStage> device;
-    QString last_dir;
-    bool _skip_next_fault = false;
+    RecordingFeed *recording_feed() const { return m_recording_feed; }
+    const std::shared_ptr<PeltierStage> &device() const { return m_device; }
+    // Where the next file dialog opens: the folder of the last path chosen in one.
+    const QString &last_dir() const { return m_last_dir; }
+    void setLastDir(const QString &dir) { m_last_dir = dir; }
+    // Armed when the driver is switched on: the next fault report is then not acted on.
+    bool skip_next_fault() const { return m_skip_next_fault; }
 
     void deviceChanged(const std::optional<HalvexDeviceDetails> &details);
     void disconnectDevice();
-    bool isDeviceEnabled() { return session->isEnabled(); }
+    bool isDeviceEnabled() { return m_session->isEnabled(); }
     void updateTheme(const QString &theme);
     void startControlThread();
     void pauseControlThread();
@@ -76,9 +79,9 @@ class ControlPresenter : public QObject {
     void resumeProgram(const SetpointProgram &program, const ProgramPlayer::Resume &resume);
 
     // The loop that takes requests, or null.
-    ControlThread *controlThread() const { return session->currentLoop(); }
-    bool isStartPending() const { return session->isStartPending(); }
-    bool isProgramPlaying() const { return session->isProgramPlaying(); }
+    ControlThread *controlThread() const { return m_session->currentLoop(); }
+    bool isStartPending() const { return m_session->isStartPending(); }
+    bool isProgramPlaying() const { return m_session->isProgramPlaying(); }
     // Whether a data save is still writing in the background.
     bool isSaving() const { return m_export != nullptr; }
 
@@ -115,6 +118,18 @@ class ControlPresenter : public QObject {
     void _saveData(const QString &path);
     void _saveEnded(int outcome, const ErrorRecord &failure);
 
+    CentralWidget *m_view;
+    TemperatureConsoleView *m_console_view;
+    TemperatureGraphView *m_graph_view;
+    TemperaturePlotView *m_plot_view;
+    TemperaturePlotToolbar *m_plot_controls_view;
+    TemperatureSetpointToolbar *m_setpoint_controls_view;
+    QThreadPool *m_thread_pool;
+    StageSession *m_session;
+    RecordingFeed *m_recording_feed;
+    std::shared_ptr<PeltierStage> m_device;
+    QString m_last_dir;
+    bool m_skip_next_fault = false;
     RecordingExport *m_export = nullptr;
     std::optional<ProgramPlayer::Resume> m_resume;
     QPointer<SaveProgressDialog> m_saveDialog;

@@ -50,7 +50,7 @@ RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, 
                                                      QObject *parent, const QString &directory)
     : QObject(parent),
       m_control(control),
-      m_plot(control->plot_view),
+      m_plot(control->plot_view()),
       m_pool(pool),
       m_store(new RecordingJournalStore(directory, pool, this)) {
     m_store->max_total_bytes = limitSetting();
@@ -63,7 +63,7 @@ RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, 
     connect(m_plot, &TemperaturePlotView::recordingCleared, this, &RecordingJournalPresenter::_onCleared);
     connect(control, &ControlPresenter::data_saved_signal, this, &RecordingJournalPresenter::_onSaved);
     connect(m_store, &RecordingJournalStore::scanFinished, this, &RecordingJournalPresenter::_onScanFinished);
-    StageSession *session = control->session;
+    StageSession *session = control->session();
     connect(session, &StageSession::program_started, this,
             [this](const SetpointProgram &program, double position) {
                 m_programLog.started(program, _recordingSeconds(), position);
@@ -261,7 +261,7 @@ void RecordingJournalPresenter::_askNext() {
                                 tr("A recording from %1 (%2 readings) was not saved. Recover it?")
                                     .arg(startText(candidate.start_time))
                                     .arg(candidate.readings),
-                                QMessageBox::NoButton, m_control->view->window());
+                                QMessageBox::NoButton, m_control->view()->window());
     QPushButton *recoverButton = box->addButton(tr("Recover"), QMessageBox::AcceptRole);
     QPushButton *discardButton = box->addButton(tr("Discard"), QMessageBox::DestructiveRole);
     box->setDefaultButton(recoverButton);
@@ -363,7 +363,7 @@ void RecordingJournalPresenter::_offerResume(const RecordingJournalFile::Program
     const bool waiting = (state.last.flags & RecordingJournalFile::PROGRAM_WAITING) != 0;
     m_pendingResume = PendingResume{std::move(program), {state.positionAt(lastElapsed), waiting}};
     delete m_resumeQuestion.data();
-    if (m_control->session->isRunning())
+    if (m_control->session()->isRunning())
         _askResume();
     else
         emit message_signal(
@@ -389,7 +389,7 @@ void RecordingJournalPresenter::_askResume() {
             return;
         const bool wanted = box->clickedButton() == resumeButton;
         const bool possible =
-            m_control->session->isRunning() && !m_control->isProgramPlaying() && !m_control->isSaving();
+            m_control->session()->isRunning() && !m_control->isProgramPlaying() && !m_control->isSaving();
         if (wanted && possible) {
             log_message(lcJournal(),
                         QStringLiteral("Resuming the recovered program at %1 s").arg(pending->at.position));

@@ -204,13 +204,14 @@ void TestMainWindow::open() {
     m_window = std::make_unique<MainWindow>();
     // A stage found alone is connected by the start-up search; its first reading enables the console.
     if (m_window->control_presenter->controlThread())
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->console_view->power_button->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->console_view()->power_button->isEnabled(),
+                                 10000);
 }
 
 void TestMainWindow::enableStage(MainWindow &window) {
     // The loop's first passes set the console from the stage; enabling comes after them.
-    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->plot_view->pointCount() >= 3, 10000);
-    window.control_presenter->console_view->power_button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->plot_view()->pointCount() >= 3, 10000);
+    window.control_presenter->console_view()->power_button->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.state().enabled, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->isDeviceEnabled(), 10000);
     m_sim.clearReceivedCommands();

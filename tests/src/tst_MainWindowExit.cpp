@@ -42,8 +42,8 @@ MainWindow *mainWindow() {
 void enableAndExit(StageSimulator &sim, bool &reachedExit) {
     MainWindow *window = mainWindow();
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(window->control_presenter->plot_view->pointCount() >= 3, 20000);
-    window->control_presenter->console_view->power_button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->control_presenter->plot_view()->pointCount() >= 3, 20000);
+    window->control_presenter->console_view()->power_button->click();
     QTRY_VERIFY_WITH_TIMEOUT(sim.state().enabled, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window->control_presenter->isDeviceEnabled(), 10000);
     sim.clearReceivedCommands();

@@ -116,7 +116,7 @@ class TestMainWindowRecordingClose : public QObject {
         const auto unlist = qScopeGuard([&sim] { remove_virtual_serial_port(sim.portPath()); });
 
         auto window = std::make_unique<MainWindow>();
-        TemperaturePlotView *plot = window->control_presenter->plot_view;
+        TemperaturePlotView *plot = window->control_presenter->plot_view();
         QTRY_VERIFY_WITH_TIMEOUT(plot->pointCount() >= 3, 20000);
         QVERIFY(window->journal_presenter->journal());
         const QString journal = window->journal_presenter->journal()->path();

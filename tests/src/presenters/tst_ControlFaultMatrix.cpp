@@ -117,8 +117,8 @@ void TestControlFaultMatrix::connectAtStartup() {
 }
 
 void TestControlFaultMatrix::waitForMoreReadings(int more) {
-    const std::size_t target = m_window->control_presenter->plot_view->pointCount() + std::size_t(more);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->plot_view->pointCount() >= target, 15000);
+    const std::size_t target = m_window->control_presenter->plot_view()->pointCount() + std::size_t(more);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->plot_view()->pointCount() >= target, 15000);
 }
 
 void TestControlFaultMatrix::faultEndsInItsState_data() {
@@ -168,9 +168,9 @@ void TestControlFaultMatrix::faultEndsInItsState() {
     StageSimulator &sim = m_stage->simulator();
     const QString port = m_stage->portPath();
     ControlPresenter *presenter = m_window->control_presenter;
-    TemperatureConsoleView *console = presenter->console_view;
-    TemperaturePlotView *plot = presenter->plot_view;
-    TemperatureSetpointToolbar *setpoints = presenter->setpoint_controls_view;
+    TemperatureConsoleView *console = presenter->console_view();
+    TemperaturePlotView *plot = presenter->plot_view();
+    TemperatureSetpointToolbar *setpoints = presenter->setpoint_controls_view();
     ConnectionToolBar *toolbar = m_window->connection_tool_bar_view;
     QSignalSpy messages(presenter, &ControlPresenter::message_signal);
     QSignalSpy commErrors(presenter, &ControlPresenter::comm_error_signal);
@@ -247,7 +247,7 @@ void TestControlFaultMatrix::faultEndsInItsState() {
             QVERIFY(!setpoints->play_pause_button->isEnabled());
             QVERIFY(setpoints->setpoint_button->isEnabled());
             QVERIFY(setpoints->load_setpoints_button->isEnabled());
-            QVERIFY(presenter->plot_controls_view->clear_button->isEnabled());
+            QVERIFY(presenter->plot_controls_view()->clear_button->isEnabled());
             auto *dialog = m_window->main_view->findChild<QMessageBox *>();
             QStringList shown;
             for (const QList<QVariant> &message : messages)

@@ -110,17 +110,17 @@ void TestControlPresenter::connectStage() {
 }
 
 void TestControlPresenter::waitForReadings(int count) {
-    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view->pointCount() >= std::size_t(count), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view()->pointCount() >= std::size_t(count), 10000);
 }
 
 void TestControlPresenter::connectShowsStageValuesAndReadings() {
-    TemperatureConsoleView *console = m_presenter->console_view;
+    TemperatureConsoleView *console = m_presenter->console_view();
     QVERIFY(!console->power_button->isEnabled());
-    QVERIFY(!m_presenter->setpoint_controls_view->play_pause_button->isEnabled());
+    QVERIFY(!m_presenter->setpoint_controls_view()->play_pause_button->isEnabled());
     m_sim.setTemperature(31.0);
     connectStage();
     QVERIFY(console->power_button->isEnabled());
-    QVERIFY(m_presenter->setpoint_controls_view->play_pause_button->isEnabled());
+    QVERIFY(m_presenter->setpoint_controls_view()->play_pause_button->isEnabled());
     waitForReadings();
     QCOMPARE(console->setpoint_box->value(), 25.0);
     QCOMPARE(console->ramp_box->value(), 2000.0);
@@ -141,7 +141,7 @@ void TestControlPresenter::connectShowsStageValuesAndReadings() {
 void TestControlPresenter::settingsReachTheStageUnconverted() {
     connectStage();
     waitForReadings();
-    TemperatureConsoleView *console = m_presenter->console_view;
+    TemperatureConsoleView *console = m_presenter->console_view();
     console->ramp_box->setValue(2000.0);
     emit console->ramp_box->editingFinished();
     console->setpoint_box->setValue(40.5);
@@ -161,13 +161,13 @@ void TestControlPresenter::latchedFaultSkippedOnceThenSwitchesOff() {
     QSignalSpy faults(m_presenter.get(), &ControlPresenter::fault_signal);
     m_sim.latchFault(2);
     m_sim.clearReceivedCommands();
-    TemperatureConsoleView *console = m_presenter->console_view;
+    TemperatureConsoleView *console = m_presenter->console_view();
     QTest::mouseClick(console->power_button, Qt::LeftButton);
     QVERIFY(console->power_button->isChecked());
-    QVERIFY(m_presenter->_skip_next_fault);
+    QVERIFY(m_presenter->skip_next_fault());
     // The skipped report comes first; the next one still carries the fan fault.
     QTRY_VERIFY_WITH_TIMEOUT(!console->power_button->isChecked(), 10000);
-    QVERIFY(!m_presenter->_skip_next_fault);
+    QVERIFY(!m_presenter->skip_next_fault());
     QCOMPARE(console->fault(), 2);
     QVERIFY(faults.count() >= 1);
     QCOMPARE(faults.last().at(0).toInt(), 2);
@@ -180,21 +180,21 @@ void TestControlPresenter::alreadyEnabledStageWritesEnableAgain() {
     // Enable the stage through one connection, then connect afresh.
     connectStage();
     waitForReadings();
-    QTest::mouseClick(m_presenter->console_view->power_button, Qt::LeftButton);
+    QTest::mouseClick(m_presenter->console_view()->power_button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.state().enabled, 10000);
     m_presenter->disconnectDevice();
     QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
     QVERIFY(m_sim.state().enabled);  // no disable command on disconnection
     // As after a fresh start: the button is off when the enabled stage is found.
-    m_presenter->console_view->power_button->setChecked(false);
+    m_presenter->console_view()->power_button->setChecked(false);
 
     m_sim.clearReceivedCommands();
     DialogAnswers dialogs;
     dialogs.answers = {"no"};  // keep the plot: the loop starts either way
     connectStage();
     QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
-    QVERIFY(m_presenter->plot_view->hasData());
-    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->console_view->power_button->isChecked(), 10000);
+    QVERIFY(m_presenter->plot_view()->hasData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->console_view()->power_button->isChecked(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.receivedCommands().contains("<enable 1>"), 10000);
 }
 
@@ -202,29 +202,29 @@ void TestControlPresenter::playRunsProgramAndUnlocks() {
     DialogAnswers dialogs;
     connectStage();
     waitForReadings();
-    TemperaturePlotView *plot = m_presenter->plot_view;
+    TemperaturePlotView *plot = m_presenter->plot_view();
     plot->loadSetpoints({{0.0, 30.0}, {0.3, 35.0}});
     dialogs.answers = {"yes"};  // clear the plot
-    auto *toolbar = m_presenter->setpoint_controls_view;
+    auto *toolbar = m_presenter->setpoint_controls_view();
     QTest::mouseClick(toolbar->play_pause_button, Qt::LeftButton);
     QVERIFY(toolbar->play_pause_button->isChecked());
     QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
     QVERIFY(!toolbar->setpoint_button->isEnabled());
     QVERIFY(!toolbar->clear_setpoints_button->isEnabled());
     QVERIFY(!toolbar->load_setpoints_button->isEnabled());
-    QVERIFY(!m_presenter->plot_controls_view->clear_button->isEnabled());
-    QVERIFY(!m_presenter->console_view->setpoint_box->isEnabled());
-    QVERIFY(m_presenter->console_view->power_button->isChecked());
+    QVERIFY(!m_presenter->plot_controls_view()->clear_button->isEnabled());
+    QVERIFY(!m_presenter->console_view()->setpoint_box->isEnabled());
+    QVERIFY(m_presenter->console_view()->power_button->isChecked());
     QVERIFY(plot->recording_start_time.has_value());
 
     QTRY_VERIFY_WITH_TIMEOUT(!toolbar->play_pause_button->isChecked(), 10000);
     QCOMPARE(m_sim.state().setpoint, 35.0);
-    QCOMPARE(m_presenter->console_view->setpoint_box->value(), 35.0);
+    QCOMPARE(m_presenter->console_view()->setpoint_box->value(), 35.0);
     QVERIFY(toolbar->setpoint_button->isEnabled());
     QVERIFY(toolbar->load_setpoints_button->isEnabled());
-    QVERIFY(m_presenter->plot_controls_view->clear_button->isEnabled());
-    QVERIFY(m_presenter->console_view->setpoint_box->isEnabled());
-    QVERIFY(m_presenter->console_view->power_button->isChecked());
+    QVERIFY(m_presenter->plot_controls_view()->clear_button->isEnabled());
+    QVERIFY(m_presenter->console_view()->setpoint_box->isEnabled());
+    QVERIFY(m_presenter->console_view()->power_button->isChecked());
     QVERIFY(m_sim.state().enabled);
 }
 
@@ -232,19 +232,19 @@ void TestControlPresenter::playRefusals() {
     DialogAnswers dialogs;
     connectStage();
     waitForReadings();
-    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
     // No setpoints.
     QTest::mouseClick(play, Qt::LeftButton);
     QVERIFY(!play->isChecked());
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("No setpoints to run."));
     QVERIFY(dialogs.asked.isEmpty());
     // Declining to clear the plot starts nothing.
-    m_presenter->plot_view->loadSetpoints({{5.0, 50.0}});
+    m_presenter->plot_view()->loadSetpoints({{5.0, 50.0}});
     dialogs.answers = {"no"};
     QTest::mouseClick(play, Qt::LeftButton);
     QVERIFY(!play->isChecked());
-    QVERIFY(m_presenter->plot_view->hasData());
-    QVERIFY(m_presenter->setpoint_controls_view->setpoint_button->isEnabled());
+    QVERIFY(m_presenter->plot_view()->hasData());
+    QVERIFY(m_presenter->setpoint_controls_view()->setpoint_button->isEnabled());
     QTest::qWait(200);
     QVERIFY(!m_sim.receivedCommands().contains("<setpoint 50.0>"));
 }
@@ -254,17 +254,17 @@ void TestControlPresenter::disconnectWhilePlaying() {
     dialogs.answers = {"yes", "yes"};
     connectStage();
     waitForReadings();
-    m_presenter->plot_view->loadSetpoints({{0.0, 30.0}, {3600.0, 35.0}});
-    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    m_presenter->plot_view()->loadSetpoints({{0.0, 30.0}, {3600.0, 35.0}});
+    auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
     QTest::mouseClick(play, Qt::LeftButton);
     QVERIFY(play->isChecked());
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
     m_presenter->disconnectDevice();
     QVERIFY(!play->isChecked());
     QVERIFY(!play->isEnabled());
-    QVERIFY(!m_presenter->console_view->setpoint_box->isEnabled());
-    QVERIFY(!m_presenter->console_view->power_button->isEnabled());
-    QVERIFY(m_presenter->setpoint_controls_view->setpoint_button->isEnabled());
+    QVERIFY(!m_presenter->console_view()->setpoint_box->isEnabled());
+    QVERIFY(!m_presenter->console_view()->power_button->isEnabled());
+    QVERIFY(m_presenter->setpoint_controls_view()->setpoint_button->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
     QVERIFY(m_sim.state().enabled);  // the stage stays at its last setpoint
     QCOMPARE(m_sim.state().setpoint, 30.0);
@@ -294,32 +294,32 @@ void TestControlPresenter::faultDuringPlaybackEndsIt() {
     QSignalSpy commErrors(m_presenter.get(), &ControlPresenter::comm_error_signal);
     connectStage();
     waitForReadings();
-    m_presenter->plot_view->loadSetpoints({{0.0, 30.0}, {3600.0, 35.0}});
-    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    m_presenter->plot_view()->loadSetpoints({{0.0, 30.0}, {3600.0, 35.0}});
+    auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
     QTest::mouseClick(play, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
-    waitForReadings(int(m_presenter->plot_view->pointCount()) + 3);
+    waitForReadings(int(m_presenter->plot_view()->pointCount()) + 3);
     if (hangUp)
         m_sim.hangUp();
     else
         m_sim.setReplyMode(ReplyMode(mode));
     QTRY_VERIFY_WITH_TIMEOUT(m_messages->count() > 0 && m_messages->last().at(0).toString() == message,
                              15000);
-    const std::size_t plotted = m_presenter->plot_view->pointCount();
+    const std::size_t plotted = m_presenter->plot_view()->pointCount();
     QVERIFY(plotted > 0);
     QCOMPARE(m_presenter->controlThread(), nullptr);
     QVERIFY(!play->isChecked());
-    QVERIFY(m_presenter->setpoint_controls_view->setpoint_button->isEnabled());
-    QVERIFY(m_presenter->setpoint_controls_view->load_setpoints_button->isEnabled());
-    QVERIFY(!m_presenter->console_view->power_button->isEnabled());
-    QCOMPARE(m_presenter->console_view->status(), 0);
-    QCOMPARE(m_presenter->console_view->fault(), 0);
+    QVERIFY(m_presenter->setpoint_controls_view()->setpoint_button->isEnabled());
+    QVERIFY(m_presenter->setpoint_controls_view()->load_setpoints_button->isEnabled());
+    QVERIFY(!m_presenter->console_view()->power_button->isEnabled());
+    QCOMPARE(m_presenter->console_view()->status(), 0);
+    QCOMPARE(m_presenter->console_view()->fault(), 0);
     QCOMPARE(commErrors.count(), message.startsWith("Communication") ? 1 : 0);
     // After a reply failure the toolbar hears of the end from the loop's finished, which follows.
     QTRY_VERIFY_WITH_TIMEOUT(m_disconnects->count() >= 1, 10000);
     // The loop's finished (after an error) changes nothing more.
     QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
-    QCOMPARE(m_presenter->plot_view->pointCount(), plotted);
+    QCOMPARE(m_presenter->plot_view()->pointCount(), plotted);
 }
 
 void TestControlPresenter::quickReconnectOpensPortOnce() {
@@ -339,13 +339,13 @@ void TestControlPresenter::quickReconnectOpensPortOnce() {
     // The old loop ends with a connection error that nobody hears about.
     QTRY_VERIFY_WITH_TIMEOUT(!m_presenter->isStartPending(), 15000);
     QVERIFY(openDescriptors(m_sim.portPath()) <= 1);
-    const qsizetype readingsBefore = qsizetype(m_presenter->plot_view->pointCount());
-    QTRY_VERIFY_WITH_TIMEOUT(qsizetype(m_presenter->plot_view->pointCount()) > readingsBefore + 3, 10000);
+    const qsizetype readingsBefore = qsizetype(m_presenter->plot_view()->pointCount());
+    QTRY_VERIFY_WITH_TIMEOUT(qsizetype(m_presenter->plot_view()->pointCount()) > readingsBefore + 3, 10000);
     for (const QList<QVariant> &message : *m_messages)
         QVERIFY(message.at(0).toString() != QStringLiteral("Connection to device lost."));
     QCOMPARE(m_disconnects->count(), 0);
     QVERIFY(m_presenter->controlThread() != nullptr);
-    QVERIFY(m_presenter->console_view->power_button->isEnabled());
+    QVERIFY(m_presenter->console_view()->power_button->isEnabled());
 }
 
 void TestControlPresenter::portCannotBeOpened_data() {
@@ -394,7 +394,7 @@ void TestControlPresenter::portCannotBeOpened() {
     m_presenter->deviceChanged(HalvexDeviceDetails(port, "HX-PS-100", 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
     QCOMPARE(m_messages->last().at(0).toString(), message);
-    QVERIFY(!m_presenter->console_view->power_button->isEnabled());
+    QVERIFY(!m_presenter->console_view()->power_button->isEnabled());
     QCOMPARE(m_presenter->controlThread(), nullptr);
     // The same presenter connects fine afterwards.
     set_port_open_system({});
@@ -426,7 +426,7 @@ void TestControlPresenter::savePlotData() {
     QCOMPARE(lines.first(), QByteArray("Time (s),Temperature (\xC2\xB0"
                                        "C)\r"));
     QVERIFY(lines.size() >= 22);
-    QCOMPARE(m_presenter->last_dir, m_dir.path());
+    QCOMPARE(m_presenter->last_dir(), m_dir.path());
 
     // Cancelling the dialog does nothing.
     const int messages = m_messages->count();
@@ -458,8 +458,8 @@ void TestControlPresenter::savePlotRefusedNames() {
     QFETCH(QString, reported);
     QFETCH(bool, saved);
     DialogAnswers dialogs;
-    m_presenter->plot_view->updateTemperature(20.0);
-    m_presenter->plot_view->updateTemperature(21.0);
+    m_presenter->plot_view()->updateTemperature(20.0);
+    m_presenter->plot_view()->updateTemperature(21.0);
     dialogs.answers = {m_dir.filePath(name)};
     QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
     m_presenter->savePlot();
@@ -481,7 +481,7 @@ void TestControlPresenter::savePlotRefusedNames() {
 
 void TestControlPresenter::longSaveCancelKeepsOldFile() {
     DialogAnswers dialogs;
-    TemperaturePlotView *plot = m_presenter->plot_view;
+    TemperaturePlotView *plot = m_presenter->plot_view();
     for (qint64 i = 0; i < 2 * ControlPresenter::SAVE_DIALOG_THRESHOLD; ++i)
         plot->updateTemperature(20.0 + double(i % 100) / 7.0);
     const QString path = m_dir.filePath("long.csv");
@@ -494,7 +494,7 @@ void TestControlPresenter::longSaveCancelKeepsOldFile() {
     QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
     m_presenter->savePlot();
     QVERIFY(m_presenter->isSaving());
-    QVERIFY(!m_presenter->plot_controls_view->clear_button->isEnabled());
+    QVERIFY(!m_presenter->plot_controls_view()->clear_button->isEnabled());
     // A second save or a clear cannot start while the recording is being read.
     m_presenter->savePlot();
     QCOMPARE(dialogs.asked.size(), 1);
@@ -510,7 +510,7 @@ void TestControlPresenter::longSaveCancelKeepsOldFile() {
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
-    QVERIFY(m_presenter->plot_controls_view->clear_button->isEnabled());
+    QVERIFY(m_presenter->plot_controls_view()->clear_button->isEnabled());
 
     // Saved in full, the file holds the snapshot taken when the save began.
     dialogs.answers = {path};
@@ -531,23 +531,23 @@ void TestControlPresenter::saveAndLoadSetpoints() {
     QVERIFY(dialogs.asked.isEmpty());
 
     const std::vector<TemperaturePlotView::Setpoint> program{{0.0, 25.0}, {120.0, 40.0}};
-    m_presenter->plot_view->loadSetpoints(program);
+    m_presenter->plot_view()->loadSetpoints(program);
     const QString path = m_dir.filePath("program.json");
     dialogs.answers = {path};
     m_presenter->saveSetpoints();
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Setpoints saved to %1").arg(path));
 
-    m_presenter->plot_view->loadSetpoints({{1.0, 1.0}});
+    m_presenter->plot_view()->loadSetpoints({{1.0, 1.0}});
     dialogs.answers = {path};
     m_presenter->loadSetpoints();
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Setpoints loaded from %1").arg(path));
-    QCOMPARE(m_presenter->plot_view->getSetpoints(), program);
+    QCOMPARE(m_presenter->plot_view()->getSetpoints(), program);
 }
 
 void TestControlPresenter::loadRefusalsKeepMarkers() {
     DialogAnswers dialogs;
     const std::vector<TemperaturePlotView::Setpoint> program{{10.0, 30.0}};
-    m_presenter->plot_view->loadSetpoints(program);
+    m_presenter->plot_view()->loadSetpoints(program);
     const QList<QByteArray> contents{R"([{"time": 0}])", R"([{"time": 0, "temperature": "nan"}])",
                                      R"([{"time": 0, "temperature": 1e999}])", "not json"};
     for (const QByteArray &content : contents) {
@@ -563,7 +563,7 @@ void TestControlPresenter::loadRefusalsKeepMarkers() {
         QVERIFY2(message.startsWith(QStringLiteral("Error loading setpoints from %1: ").arg(path)) &&
                      message.size() > path.size() + 32,
                  qPrintable(message));
-        QCOMPARE(m_presenter->plot_view->getSetpoints(), program);
+        QCOMPARE(m_presenter->plot_view()->getSetpoints(), program);
     }
 }
 
@@ -590,7 +590,7 @@ void TestControlPresenter::rampProgramFromAFile() {
         file.write(content);
     };
     // A bad member is named, and nothing is loaded.
-    m_presenter->plot_view->loadSetpoints({{10.0, 30.0}});
+    m_presenter->plot_view()->loadSetpoints({{10.0, 30.0}});
     write(R"([{"time": 0, "temperature": 30, "ramp": "yes"}, {"time": 2, "temperature": 32}])");
     dialogs.answers = {path};
     m_presenter->loadSetpoints();
@@ -598,20 +598,20 @@ void TestControlPresenter::rampProgramFromAFile() {
              QStringLiteral(
                  "Error loading setpoints from %1: Point 1: \"ramp\" must be true or false, not string.")
                  .arg(path));
-    QCOMPARE(m_presenter->plot_view->getSetpoints(),
+    QCOMPARE(m_presenter->plot_view()->getSetpoints(),
              (std::vector<TemperaturePlotView::Setpoint>{{10.0, 30.0}}));
 
     write(R"([{"time": 0, "temperature": 30, "ramp": true}, {"time": 2.5, "temperature": 32}])");
     dialogs.answers = {path};
     m_presenter->loadSetpoints();
-    QVERIFY(m_presenter->plot_view->getProgram().points[0].ramp);
+    QVERIFY(m_presenter->plot_view()->getProgram().points[0].ramp);
     dialogs.answers = {"yes"};  // clear the plot
-    auto *play = m_presenter->setpoint_controls_view->play_pause_button;
+    auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
     QTest::mouseClick(play, Qt::LeftButton);
     QVERIFY(play->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!play->isChecked(), 10000);
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Program finished."));
-    QCOMPARE(m_presenter->graph_view->program_table_view->status_label->text(),
+    QCOMPARE(m_presenter->graph_view()->program_table_view->status_label->text(),
              QStringLiteral("Program finished."));
     // Along the line, not only its ends.
     const QStringList written = m_sim.receivedCommands().filter(QStringLiteral("<setpoint 3"));
@@ -621,9 +621,9 @@ void TestControlPresenter::rampProgramFromAFile() {
     QVERIFY(written.at(1).startsWith("<setpoint 30.") || written.at(1).startsWith("<setpoint 31."));
 
     // A program that cannot play is refused with its reason.
-    SetpointProgram held = m_presenter->plot_view->getProgram();
+    SetpointProgram held = m_presenter->plot_view()->getProgram();
     held.points[1].hold = true;
-    m_presenter->plot_view->loadProgram(held);
+    m_presenter->plot_view()->loadProgram(held);
     QTest::mouseClick(play, Qt::LeftButton);
     QVERIFY(!play->isChecked());
     QCOMPARE(m_messages->last().at(0).toString(),

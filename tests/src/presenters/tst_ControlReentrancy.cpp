@@ -92,8 +92,8 @@ void TestControlReentrancy::connectStage(StageSimulator &sim) {
 }
 
 void TestControlReentrancy::waitForReadings(std::size_t count) {
-    const std::size_t before = m_presenter->plot_view->pointCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view->pointCount() >= before + count, 10000);
+    const std::size_t before = m_presenter->plot_view()->pointCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view()->pointCount() >= before + count, 10000);
 }
 
 void TestControlReentrancy::fillRecording(std::size_t count) {
@@ -103,7 +103,7 @@ void TestControlReentrancy::fillRecording(std::size_t count) {
         elapsed[i] = double(i) * 0.01;
         temperatures[i] = 25.0 + double(i % 100) * 0.01;
     }
-    m_presenter->plot_view->loadRecording(0.0, elapsed, temperatures, statuses);
+    m_presenter->plot_view()->loadRecording(0.0, elapsed, temperatures, statuses);
 }
 
 void TestControlReentrancy::stageFailsWhileClearQuestionIsOpen_data() {
@@ -118,7 +118,7 @@ void TestControlReentrancy::stageFailsWhileClearQuestionIsOpen() {
     QFETCH(bool, hangUp);
     connectStage(m_sim);
     waitForReadings();
-    m_presenter->plot_view->loadSetpoints({{0.0, 33.0}, {3600.0, 34.0}});
+    m_presenter->plot_view()->loadSetpoints({{0.0, 33.0}, {3600.0, 34.0}});
     NestedDialogAnswerer answerer;
     answerer.answers.push_back({QStringLiteral("yes"),
                                 [this, hangUp] {
@@ -128,7 +128,7 @@ void TestControlReentrancy::stageFailsWhileClearQuestionIsOpen() {
                                         m_sim.setReplyMode(StageSimulator::ReplyMode::Garbage);
                                 },
                                 [this] { return m_presenter->controlThread() == nullptr; }});
-    TemperatureSetpointToolbar *setpoints = m_presenter->setpoint_controls_view;
+    TemperatureSetpointToolbar *setpoints = m_presenter->setpoint_controls_view();
     setpoints->play_pause_button->setChecked(true);
 
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("Clear Data")});
@@ -138,9 +138,9 @@ void TestControlReentrancy::stageFailsWhileClearQuestionIsOpen() {
     QVERIFY(setpoints->setpoint_button->isEnabled());
     QVERIFY(setpoints->load_setpoints_button->isEnabled());
     QVERIFY(setpoints->clear_setpoints_button->isEnabled());
-    QVERIFY(m_presenter->plot_controls_view->clear_button->isEnabled());
+    QVERIFY(m_presenter->plot_controls_view()->clear_button->isEnabled());
     QVERIFY(!m_sim.receivedCommands().contains(QStringLiteral("<setpoint 33.0>")));
-    QCOMPARE(m_presenter->plot_view->getSetpoints().size(), std::size_t(2));
+    QCOMPARE(m_presenter->plot_view()->getSetpoints().size(), std::size_t(2));
 }
 
 void TestControlReentrancy::typedValueWithoutEnterIsWhatPlaysAndSaves_data() {
@@ -155,9 +155,9 @@ void TestControlReentrancy::typedValueWithoutEnterIsWhatPlaysAndSaves() {
     QFETCH(bool, play);
     connectStage(m_sim);
     waitForReadings();
-    TemperaturePlotView *plot = m_presenter->plot_view;
+    TemperaturePlotView *plot = m_presenter->plot_view();
     plot->loadSetpoints({{0.0, 30.0}});
-    m_presenter->setpoint_controls_view->setpoint_button->setChecked(true);
+    m_presenter->setpoint_controls_view()->setpoint_button->setChecked(true);
     SetpointMarker *marker = plot->setpointMarkers().front();
     QTRY_VERIFY(marker->widgetsBuilt() && marker->widgetsShown());
     NoScrollSpinBox *box = marker->temperatureBox();
@@ -171,7 +171,7 @@ void TestControlReentrancy::typedValueWithoutEnterIsWhatPlaysAndSaves() {
     if (play) {
         // The question takes the focus, as a real one does.
         answerer.answers.push_back({QStringLiteral("yes"), [box] { box->clearFocus(); }, {}});
-        m_presenter->setpoint_controls_view->play_pause_button->setChecked(true);
+        m_presenter->setpoint_controls_view()->play_pause_button->setChecked(true);
         QVERIFY(m_presenter->isProgramPlaying());
         QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 42.5, 10000);
         QVERIFY(!m_sim.receivedCommands().contains(QStringLiteral("<setpoint 30.0>")));
@@ -206,18 +206,18 @@ void TestControlReentrancy::quickReconnectStaysConnected() {
     // While the question is open the old stage sends garbage and the old loop ends.
     answerer.answers.push_back({QStringLiteral("yes"),
                                 [this] { m_sim.setReplyMode(StageSimulator::ReplyMode::Garbage); },
-                                [this] { return !m_presenter->session->hasActiveLoops(); }});
+                                [this] { return !m_presenter->session()->hasActiveLoops(); }});
     connectStage(second);
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("Clear Data")});
     QCOMPARE(answerer.conditionsMet, QList<bool>{true});
 
     QVERIFY(m_presenter->controlThread() != nullptr);
-    QVERIFY(m_presenter->device != nullptr);
+    QVERIFY(m_presenter->device() != nullptr);
     waitForReadings();
     QCOMPARE(m_disconnects->count(), 0);
     QCOMPARE(commErrors.count(), 0);
     QCOMPARE(m_messages->count(), 0);
-    QVERIFY(m_presenter->console_view->power_button->isEnabled());
+    QVERIFY(m_presenter->console_view()->power_button->isEnabled());
     m_presenter->stopTasks();
     QVERIFY(m_pool.waitForDone(20000));
     second.stop();
@@ -252,14 +252,14 @@ void TestControlReentrancy::playDuringALongSaveSaysWhy() {
     connectStage(m_sim);
     waitForReadings();
     fillRecording(3'000'000);
-    m_presenter->plot_view->loadSetpoints({{0.0, 33.0}});
+    m_presenter->plot_view()->loadSetpoints({{0.0, 33.0}});
     NestedDialogAnswerer answerer;
     answerer.answers.push_back({m_dir.filePath(QStringLiteral("data.csv")), {}, {}});
     m_presenter->savePlot();
     QVERIFY(m_presenter->isSaving());
     m_messages->clear();
-    m_presenter->setpoint_controls_view->play_pause_button->setChecked(true);
-    QVERIFY(!m_presenter->setpoint_controls_view->play_pause_button->isChecked());
+    m_presenter->setpoint_controls_view()->play_pause_button->setChecked(true);
+    QVERIFY(!m_presenter->setpoint_controls_view()->play_pause_button->isChecked());
     QVERIFY(!m_presenter->isProgramPlaying());
     QCOMPARE(answerer.asked.size(), 1);
     QCOMPARE(m_messages->count(), 1);

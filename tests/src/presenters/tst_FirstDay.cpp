@@ -112,7 +112,7 @@ void TestFirstDay::startWindow(bool withStage) {
 }
 
 void TestFirstDay::waitForMoreReadings(int more) {
-    const TemperaturePlotView *plot = m_window->control_presenter->plot_view;
+    const TemperaturePlotView *plot = m_window->control_presenter->plot_view();
     const std::size_t target = plot->pointCount() + std::size_t(more);
     QTRY_VERIFY_WITH_TIMEOUT(plot->pointCount() >= target, 15000);
 }
@@ -319,20 +319,20 @@ void TestFirstDay::fileFailuresSayWhy() {
 
     startWindow(false);
     ControlPresenter *presenter = m_window->control_presenter;
-    presenter->plot_view->updateTemperature(20.0);
-    presenter->plot_view->updateTemperature(21.0);
-    presenter->plot_view->loadSetpoints({{0.0, 30.0}, {60.0, 35.0}});
+    presenter->plot_view()->updateTemperature(20.0);
+    presenter->plot_view()->updateTemperature(21.0);
+    presenter->plot_view()->loadSetpoints({{0.0, 30.0}, {60.0, 35.0}});
     m_window->main_view->toggleGraphView(true);
     EventLoopAnswers dialogs;
     dialogs.answers = {path};
     QSignalSpy saved(presenter, &ControlPresenter::save_finished);
     if (action == "data") {
-        presenter->plot_controls_view->save_button->click();
+        presenter->plot_controls_view()->save_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000);
     } else if (action == "save program") {
-        presenter->setpoint_controls_view->save_setpoints_button->click();
+        presenter->setpoint_controls_view()->save_setpoints_button->click();
     } else {
-        presenter->setpoint_controls_view->load_setpoints_button->click();
+        presenter->setpoint_controls_view()->load_setpoints_button->click();
     }
     QCOMPARE(dialogs.asked.size(), 1);
     const QString shown = statusText();
@@ -347,7 +347,7 @@ void TestFirstDay::fileFailuresSayWhy() {
                  (QStringList{"Time (s)", "Temperature (°C)"}.join(delimiter)).toUtf8());
     }
     if (action == "load program")
-        QCOMPARE(presenter->plot_view->getSetpoints().size(), std::size_t(2));
+        QCOMPARE(presenter->plot_view()->getSetpoints().size(), std::size_t(2));
 }
 
 void TestFirstDay::statusTipDoesNotHideMessage() {
@@ -379,8 +379,8 @@ void TestFirstDay::plotFollowsAgain() {
     m_window->showNormal();
     m_window->main_view->toggleGraphView(true);
     ControlPresenter *presenter = m_window->control_presenter;
-    TemperaturePlotView *plot = presenter->plot_view;
-    CheckableControlButton *follow = presenter->plot_controls_view->follow_button;
+    TemperaturePlotView *plot = presenter->plot_view();
+    CheckableControlButton *follow = presenter->plot_controls_view()->follow_button;
     QTRY_VERIFY(plot->isVisible());
     QVERIFY(plot->isFollowing());
     QVERIFY(follow->isChecked());
@@ -410,14 +410,14 @@ void TestFirstDay::plotFollowsAgain() {
         QTest::mouseClick(follow, Qt::LeftButton);
     } else if (how == "clear") {
         dialogs.answers = {"yes"};
-        QTest::mouseClick(presenter->plot_controls_view->clear_button, Qt::LeftButton);
+        QTest::mouseClick(presenter->plot_controls_view()->clear_button, Qt::LeftButton);
         QCOMPARE(dialogs.asked.size(), 1);
     } else {
         plot->loadSetpoints({{0.0, 30.0}, {3600.0, 31.0}});
         dialogs.answers = {"yes"};
-        QTest::mouseClick(presenter->setpoint_controls_view->play_pause_button, Qt::LeftButton);
+        QTest::mouseClick(presenter->setpoint_controls_view()->play_pause_button, Qt::LeftButton);
         QCOMPARE(dialogs.asked.size(), 1);
-        QVERIFY(presenter->setpoint_controls_view->play_pause_button->isChecked());
+        QVERIFY(presenter->setpoint_controls_view()->play_pause_button->isChecked());
     }
     QVERIFY(plot->isFollowing());
     QVERIFY(follow->isChecked());
@@ -455,9 +455,9 @@ void TestFirstDay::disconnectWhileOn() {
     QSignalSpy requests(m_window->connection_presenter, &ConnectionToolBarPresenter::device_signal);
     // Readings keep arriving while the question is open.
     std::size_t whileOpen = 0;
-    dialogs.whileOpen = [&] { whileOpen = presenter->plot_view->pointCount(); };
+    dialogs.whileOpen = [&] { whileOpen = presenter->plot_view()->pointCount(); };
     dialogs.answers = {answer};
-    const std::size_t before = presenter->plot_view->pointCount();
+    const std::size_t before = presenter->plot_view()->pointCount();
     toolbar->connect_action->trigger();
 
     if (!on) {

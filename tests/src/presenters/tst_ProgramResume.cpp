@@ -116,21 +116,21 @@ void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
     const QString path = crashedJournal(2000.0);
     auto presenter = journals();
     connectStage();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->session->isRunning(), 10000);
-    QSignalSpy setpoints(m_control->session, &StageSession::setpoint);
-    QSignalSpy progress(m_control->session, &StageSession::program_progress);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->session()->isRunning(), 10000);
+    QSignalSpy setpoints(m_control->session(), &StageSession::setpoint);
+    QSignalSpy progress(m_control->session(), &StageSession::program_progress);
 
     presenter->recover(path);
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     QMessageBox *question = presenter->resumeQuestion();
     QVERIFY(question->text().contains(QStringLiteral("0:33:20 of 2:00:00")));
     // Readings go on while it is open.
-    const std::size_t before = m_control->plot_view->pointCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view->pointCount() > before + 3, 10000);
+    const std::size_t before = m_control->plot_view()->pointCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view()->pointCount() > before + 3, 10000);
     messageBoxButton(question, QStringLiteral("Resume"))->click();
 
     QTRY_VERIFY(m_control->isProgramPlaying());
-    QVERIFY(m_control->setpoint_controls_view->play_pause_button->isChecked());
+    QVERIFY(m_control->setpoint_controls_view()->play_pause_button->isChecked());
     // On the ramp, half way: 50 °C, not the program's first point.
     const auto near = [&setpoints](double value) {
         return std::any_of(setpoints.cbegin(), setpoints.cend(), [value](const QList<QVariant> &args) {
@@ -143,7 +143,7 @@ void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
     const auto reached = progress.last().first().value<ProgramPlayer::Progress>();
     QVERIFY(reached.elapsed - reached.held >= 2000.0 && reached.elapsed - reached.held < 2005.0);
     // The recovered recording is still on the plot, going on.
-    QVERIFY(m_control->plot_view->pointCount() > 2001);
+    QVERIFY(m_control->plot_view()->pointCount() > 2001);
 
     // What plays now is in the journal, so a second crash resumes it again.
     m_control->disconnectDevice();
@@ -157,7 +157,7 @@ void TestProgramResume::declinedIsNotOfferedAgain() {
     const QString path = crashedJournal(2000.0);
     auto presenter = journals();
     connectStage();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->session->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->session()->isRunning(), 10000);
     presenter->recover(path);
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Don't Resume"))->click();
@@ -197,7 +197,7 @@ void TestProgramResume::clearedRecordingDropsTheOffer() {
     answerer.answers.push_back({QStringLiteral("yes"), {}, {}});
     connectStage();
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("Clear Data")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view->pointCount() > 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view()->pointCount() > 3, 10000);
     QVERIFY(presenter->resumeQuestion() == nullptr);
     QVERIFY(!m_control->isProgramPlaying());
 }
@@ -208,14 +208,14 @@ void TestProgramResume::stageLostWhileAskedResumesNothing() {
     auto presenter = journals();
     QSignalSpy messages(presenter.get(), &RecordingJournalPresenter::message_signal);
     connectStage();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->session->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->session()->isRunning(), 10000);
     presenter->recover(path);
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     m_sim.hangUp();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_control->session->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_control->session()->isRunning(), 10000);
     messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Resume"))->click();
     QVERIFY(!m_control->isProgramPlaying());
-    QVERIFY(!m_control->setpoint_controls_view->play_pause_button->isChecked());
+    QVERIFY(!m_control->setpoint_controls_view()->play_pause_button->isChecked());
     QVERIFY(messages.last().first().toString().startsWith(QStringLiteral("The program was not resumed")));
 }
 

@@ -40,8 +40,8 @@ class TestRecordingFeed : public QObject {
         m_view = std::make_unique<CentralWidget>();
         m_control = std::make_unique<ControlPresenter>(m_view.get(), &m_pool);
         m_now = START;
-        m_control->plot_view->setClock([this] { return m_now; });
-        m_control->recording_feed->setClock([this] { return m_now; });
+        m_control->plot_view()->setClock([this] { return m_now; });
+        m_control->recording_feed()->setClock([this] { return m_now; });
     }
 
     void cleanup() {
@@ -50,11 +50,11 @@ class TestRecordingFeed : public QObject {
     }
 
     void everyReadingByDefault() {
-        QCOMPARE(m_control->recording_feed->interval(), 0.0);
+        QCOMPARE(m_control->recording_feed()->interval(), 0.0);
         report(0.0, 20.0, 1);
         report(0.01, 21.0, 2);
         report(0.02, 22.0, 2);
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         QCOMPARE(plot->pointCount(), 3u);
         const std::vector<double> times = plot->getData().first;
         QVERIFY(near(times[0], 0.0) && near(times[1], 0.01) && near(times[2], 0.02));
@@ -64,8 +64,8 @@ class TestRecordingFeed : public QObject {
     // One point per interval, at the mean time, the mean temperature and the worst status; the
     // console meanwhile shows every reading.
     void meanOfEachInterval() {
-        m_control->recording_feed->setInterval(1.0);
-        TemperaturePlotView *plot = m_control->plot_view;
+        m_control->recording_feed()->setInterval(1.0);
+        TemperaturePlotView *plot = m_control->plot_view();
         QSignalSpy plotted(plot, &TemperaturePlotView::readingPlotted);
         report(0.0, 20.0, 1);
         report(0.4, 22.0, 2);
@@ -95,21 +95,21 @@ class TestRecordingFeed : public QObject {
 
     void theLastIntervalIsNotLost() {
         QFETCH(QString, ending);
-        m_control->recording_feed->setInterval(10.0);
+        m_control->recording_feed()->setInterval(10.0);
         report(0.0, 20.0, 1);
         report(1.0, 22.0, 3);
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         QCOMPARE(plot->pointCount(), 0u);
         if (ending == QLatin1String("finished"))
-            emit m_control->session->finished();
+            emit m_control->session()->finished();
         else if (ending == QLatin1String("error"))
-            emit m_control->session->connection_error(ErrorRecord());
+            emit m_control->session()->connection_error(ErrorRecord());
         else if (ending == QLatin1String("disconnect"))
             m_control->disconnectDevice();
         else if (ending == QLatin1String("pause"))
-            m_control->plot_controls_view->plotting_button->setChecked(false);
+            m_control->plot_controls_view()->plotting_button->setChecked(false);
         else
-            m_control->recording_feed->setInterval(1.0);
+            m_control->recording_feed()->setInterval(1.0);
         QCOMPARE(plot->pointCount(), 1u);
         QCOMPARE(plot->getData().second.front(), 21.0);
         QCOMPARE(plot->curveStatus(), 3);
@@ -117,8 +117,8 @@ class TestRecordingFeed : public QObject {
 
     // Paused, nothing is recorded; resumed, intervals start afresh.
     void pausedReadingsAreNotRecorded() {
-        m_control->recording_feed->setInterval(1.0);
-        QAbstractButton *plotting = m_control->plot_controls_view->plotting_button;
+        m_control->recording_feed()->setInterval(1.0);
+        QAbstractButton *plotting = m_control->plot_controls_view()->plotting_button;
         report(0.1, 20.0, 1);
         plotting->setChecked(false);
         report(0.5, 40.0, 1);
@@ -126,32 +126,32 @@ class TestRecordingFeed : public QObject {
         plotting->setChecked(true);
         report(2.1, 30.0, 1);
         report(3.1, 31.0, 1);
-        QCOMPARE(m_control->plot_view->getData().second, (std::vector<double>{20.0, 30.0}));
+        QCOMPARE(m_control->plot_view()->getData().second, (std::vector<double>{20.0, 30.0}));
     }
 
     // Readings of a cleared recording do not leak into the next, whose time zero is its first reading.
     void aClearedRecordingStartsAFreshInterval() {
-        m_control->recording_feed->setInterval(1.0);
+        m_control->recording_feed()->setInterval(1.0);
         report(0.2, 50.0, 2);
         report(0.5, 50.0, 2);
-        m_control->plot_view->clearPlot();
+        m_control->plot_view()->clearPlot();
         report(0.7, 20.0, 1);
         report(1.5, 22.0, 1);
         report(1.9, 30.0, 1);
-        const auto [times, temperatures] = m_control->plot_view->getData();
+        const auto [times, temperatures] = m_control->plot_view()->getData();
         QCOMPARE(temperatures, (std::vector<double>{21.0}));
         QVERIFY(near(times.front(), 0.4));
-        QCOMPARE(m_control->plot_view->curveStatus(), 1);
+        QCOMPARE(m_control->plot_view()->curveStatus(), 1);
     }
 
     // Playing a program on an empty plot moves time zero without clearing anything.
     void aNewTimeZeroStartsAFreshInterval() {
-        m_control->recording_feed->setInterval(10.0);
+        m_control->recording_feed()->setInterval(10.0);
         report(0.5, 50.0, 2);
-        m_control->plot_view->recording_start_time = START + 5.0;
+        m_control->plot_view()->recording_start_time = START + 5.0;
         report(6.0, 20.0, 1);
-        m_control->recording_feed->flush();
-        const auto [times, temperatures] = m_control->plot_view->getData();
+        m_control->recording_feed()->flush();
+        const auto [times, temperatures] = m_control->plot_view()->getData();
         QCOMPARE(temperatures, (std::vector<double>{20.0}));
         QVERIFY(near(times.front(), 1.0));
     }
@@ -160,7 +160,7 @@ class TestRecordingFeed : public QObject {
     // One pass of the loop as the session passes it on: temperature, fan speed, status, fault.
     void report(double t, double temperature, int status) {
         m_now = START + t;
-        StageSession *session = m_control->session;
+        StageSession *session = m_control->session();
         emit session->temperature(temperature);
         emit session->fan_speed(1200);
         emit session->status(status);

@@ -99,7 +99,7 @@ class TestRecordingJournalPresenter : public QObject {
         m_dir = std::make_unique<QTemporaryDir>();
         m_view = std::make_unique<CentralWidget>();
         m_control = std::make_unique<ControlPresenter>(m_view.get(), &m_pool);
-        m_control->plot_view->setClock([this] { return m_now; });
+        m_control->plot_view()->setClock([this] { return m_now; });
         m_now = START;
     }
 
@@ -123,7 +123,7 @@ class TestRecordingJournalPresenter : public QObject {
         QFETCH(QString, ending);
         QFETCH(bool, kept);
         QFETCH(bool, saved);
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         auto journals =
             std::make_unique<RecordingJournalPresenter>(m_control.get(), &m_pool, nullptr, m_dir->path());
         journals->setDevice(
@@ -177,7 +177,7 @@ class TestRecordingJournalPresenter : public QObject {
 
     // A clear, and the start the presenter sets for a program, begin a new journal with the next reading.
     void aClearBeginsANewJournal() {
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
         plot->updateTemperature(20.0);
         const QString first = journals.journal()->path();
@@ -228,7 +228,7 @@ class TestRecordingJournalPresenter : public QObject {
                 QTRY_VERIFY(!journals.question());
             }
 
-            TemperaturePlotView *plot = m_control->plot_view;
+            TemperaturePlotView *plot = m_control->plot_view();
             if (answer == QLatin1String("Recover")) {
                 QCOMPARE(recovered.count(), 1);
                 QCOMPARE(plot->pointCount(), 4u);
@@ -273,10 +273,10 @@ class TestRecordingJournalPresenter : public QObject {
         QString displaced;
         {
             RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
-            m_control->plot_view->updateTemperature(20.0);
+            m_control->plot_view()->updateTemperature(20.0);
             displaced = journals.journal()->path();
             journals.recover(crashed);
-            QCOMPARE(m_control->plot_view->pointCount(), 2u);
+            QCOMPARE(m_control->plot_view()->pointCount(), 2u);
         }
         RecordingJournalPresenter next(m_control.get(), &m_pool, nullptr, m_dir->path());
         QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
@@ -296,7 +296,7 @@ class TestRecordingJournalPresenter : public QObject {
         QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
         QTest::ignoreMessage(QtCriticalMsg,
                              QRegularExpression(QStringLiteral("switched off: the disk is full")));
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         plot->updateTemperature(20.0);
         QTRY_COMPARE(status.count(), 1);
         QCOMPARE(status.at(0).at(0).toString(),
@@ -323,7 +323,7 @@ class TestRecordingJournalPresenter : public QObject {
         QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("switched off: the journal "
                                                                               "reached its size limit")));
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         for (int i = 0; i < 100; ++i) {
             m_now = START + i;
             plot->updateTemperature(20.0 + i);
@@ -360,7 +360,7 @@ class TestRecordingJournalPresenter : public QObject {
     // back from the journal when asked for, a save holds every reading, and opening the journal
     // again reads it onto the plot paging as it goes, statuses and all.
     void aLongRecordingPagesFromItsJournal() {
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         plot->paging_resident_chunks = 1;
         plot->paging_cached_chunks = 2;
         const std::size_t total = 4 * CHUNK + 100;
@@ -426,7 +426,7 @@ class TestRecordingJournalPresenter : public QObject {
     // When the journal switches off, what it holds still comes back and every reading after stays
     // in memory.
     void aJournalSwitchedOffKeepsTheRestInMemory() {
-        TemperaturePlotView *plot = m_control->plot_view;
+        TemperaturePlotView *plot = m_control->plot_view();
         plot->paging_resident_chunks = 1;
         RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
         journals.journal_options.drain_interval = 10ms;
@@ -497,18 +497,18 @@ class TestRecordingJournalPresenter : public QObject {
             RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
             journals.recover(crashed);
             m_now = START;
-            m_control->plot_view->updateTemperature(30.0);
-            QCOMPARE(m_control->plot_view->pointCount(), 3u);
-            QCOMPARE(m_control->plot_view->segments().size(), 2u);
-            QCOMPARE(m_control->plot_view->segments()[1].curve->pointCount(), 1u);  // not joined
+            m_control->plot_view()->updateTemperature(30.0);
+            QCOMPARE(m_control->plot_view()->pointCount(), 3u);
+            QCOMPARE(m_control->plot_view()->segments().size(), 2u);
+            QCOMPARE(m_control->plot_view()->segments()[1].curve->pointCount(), 1u);  // not joined
         }
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(crashed);
         QCOMPARE(contents.count, 3u);
         QCOMPARE(contents.gaps, std::vector<std::size_t>{2});
-        m_control->plot_view->loadRecording(contents.header.start_time, contents.elapsed,
-                                            contents.temperature, contents.status, contents.gaps);
-        QCOMPARE(m_control->plot_view->segments().size(), 2u);
-        QCOMPARE(m_control->plot_view->segments()[1].curve->pointCount(), 1u);
+        m_control->plot_view()->loadRecording(contents.header.start_time, contents.elapsed,
+                                              contents.temperature, contents.status, contents.gaps);
+        QCOMPARE(m_control->plot_view()->segments().size(), 2u);
+        QCOMPARE(m_control->plot_view()->segments()[1].curve->pointCount(), 1u);
     }
 
     // File > Recordings lists the kept journals newest first, saves one as a data file straight
@@ -541,7 +541,7 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[1].startsWith("0.0,20.0"));
         QVERIFY(lines[2].startsWith("1.0,21.0"));
-        QVERIFY(!m_control->plot_view->hasData());  // not through the plot
+        QVERIFY(!m_control->plot_view()->hasData());  // not through the plot
 
         // No keeps it, Yes deletes it.
         dialog->table->selectRow(1);
@@ -553,7 +553,7 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(dialog->table->rowCount(), 1);
 
         dialog->open_button->click();
-        QCOMPARE(m_control->plot_view->pointCount(), 2u);
+        QCOMPARE(m_control->plot_view()->pointCount(), 2u);
         QCOMPARE(journals.journal()->path(), newer);
         QTRY_VERIFY(!journals.recordingsDialog());
     }

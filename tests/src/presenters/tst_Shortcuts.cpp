@@ -92,8 +92,8 @@ void TestShortcuts::keyReachesItsAction() {
     ControlPresenter *presenter = window->control_presenter;
     if (connected)
         QTRY_VERIFY_WITH_TIMEOUT(presenter->controlThread() != nullptr, 10000);
-    presenter->plot_view->updateTemperature(20.0);
-    presenter->plot_view->loadSetpoints({{0.0, 30.0}, {3600.0, 31.0}});
+    presenter->plot_view()->updateTemperature(20.0);
+    presenter->plot_view()->loadSetpoints({{0.0, 30.0}, {3600.0, 31.0}});
     window->showNormal();
     window->main_view->toggleGraphView(true);
     QApplication::setActiveWindow(window);
@@ -132,7 +132,7 @@ void TestShortcuts::keyReachesItsAction() {
         QVERIFY(!window->connection_tool_bar_view->search_action->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(window->connection_tool_bar_view->search_action->isEnabled(), 20000);
     } else {
-        CheckableControlButton *play = presenter->setpoint_controls_view->play_pause_button;
+        CheckableControlButton *play = presenter->setpoint_controls_view()->play_pause_button;
         QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
         QVERIFY(play->isChecked());
         // The question took the focus; the window has it back once it has closed.
