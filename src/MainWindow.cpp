@@ -1,12 +1,9 @@
 #include "MainWindow.h"
 
-#include "Foundation/ErrorKinds.h"
-#include "HalvexFileFunctions/file_output.h"
 #include "HalvexWidgets/AutoSizeControlButton.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/WidgetUtilities.h"
-#include "Startup.h"
 #include "models/StageSession.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
@@ -32,7 +29,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
 #include <QMessageBox>
@@ -68,9 +64,9 @@ class BusyCursor {
 
 // The flags are given here: set after the children exist, they rebuild the window and restyle
 // every child, a tenth of the start-up.
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const QString &update_url, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      update_url(Startup::options().updateUrl()) {
+      update_url(update_url) {
     // A window closed earlier in this process refused further downloads.
     UrlHandler::allow_downloads();
     // Long tasks hold a thread each: the connection's loop and a retired one still closing its port, a
@@ -180,9 +176,10 @@ void MainWindow::_connectShortcuts() {
         };
     };
     connect(menu_bar_presenter, &MenuBarPresenter::save_data_signal, this,
-            clickIfEnabled(control_presenter->plot_controls_view()->save_button));
-    connect(menu_bar_presenter, &MenuBarPresenter::export_image_signal, this, &MainWindow::_exportPlotImage);
-    TemperatureSetpointToolbar *program = control_presenter->setpoint_controls_view();
+            clickIfEnabled(main_view->graph_view->plot_controls_view->save_button));
+    connect(menu_bar_presenter, &MenuBarPresenter::export_image_signal, control_presenter,
+            &ControlPresenter::exportPlotImage);
+    TemperatureSetpointToolbar *program = main_view->graph_view->setpoint_controls_view;
     connect(menu_bar_presenter, &MenuBarPresenter::load_program_signal, this,
             clickIfEnabled(program->load_setpoints_button));
     connect(menu_bar_presenter, &MenuBarPresenter::save_program_signal, this,
@@ -193,23 +190,6 @@ void MainWindow::_connectShortcuts() {
         else
             status_bar_view->showMessage(tr("Connect to a stage to play the program."));
     });
-}
-
-void MainWindow::_exportPlotImage() {
-    const QString path =
-        control_presenter->plot_controls_view()->showExportImageDialog(control_presenter->last_dir());
-    if (path.isEmpty())
-        return;
-    control_presenter->setLastDir(QFileInfo(path).absolutePath());
-    try {
-        main_view->graph_view->exportPlotImage(path);
-    } catch (const Error &error) {
-        log_traceback(lcMainWindow(), ErrorRecord::fromCurrentException());
-        status_bar_view->showMessage(
-            tr("Error saving the plot image to %1: %2").arg(path, failure_reason(error.message())));
-        return;
-    }
-    status_bar_view->showMessage(tr("Plot image saved to %1").arg(path));
 }
 
 QString MainWindow::storedTheme() {

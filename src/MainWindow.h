@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
+#include "util/Defaults.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -25,7 +26,8 @@ class RecordingJournalPresenter;
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // `update_url` is where the update check reads the version file (the command line may name another).
+    explicit MainWindow(const QString &update_url = Defaults::REMOTE_UPDATE_URL, QWidget *parent = nullptr);
     // Stops the loop and waits for the pool, so that a window destroyed without closing never
     // leaves a task behind.
     ~MainWindow() override;
@@ -74,7 +76,6 @@ class MainWindow : public QMainWindow {
     bool _askToClose();
     // Whether the user's disconnection may go ahead: asked only while the stage is enabled.
     bool _confirmDisconnect();
-    void _exportPlotImage();
     void _connectShortcuts();
     bool _askAboutRecording();
     void _saveThenClose(qint64 readings);

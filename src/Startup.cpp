@@ -42,9 +42,6 @@ static void initResources() {
 
 namespace {
 
-// The options of this run: the window reads them (the update address).
-StartupOptions g_options;
-
 // Every resource the program opens by name. A missing one is an ERROR in the log: without it
 // the program still runs, but looks broken.
 const char *const kResources[] = {
@@ -77,14 +74,6 @@ void registerMetaTypes() {
 }  // namespace
 
 namespace Startup {
-
-const StartupOptions &options() {
-    return g_options;
-}
-
-void setOptions(const StartupOptions &options) {
-    g_options = options;
-}
 
 namespace {
 
@@ -238,7 +227,6 @@ int run(int argc, char *argv[]) {
     const auto [options, exitCode] = parseCommandLine(arguments);
     if (exitCode)
         return *exitCode;
-    setOptions(options);
 
     if (!LogHandler::install(Defaults::LOG_PATH, options.debug)) {
         // Said once, here: the program runs on, but nothing it does is recorded.
@@ -387,7 +375,7 @@ int main(int argc, char *argv[], const StartupOptions &options) {
         log_traceback(lcSrc(), ErrorRecord::fromCurrentException());
     }
 
-    MainWindow window;
+    MainWindow window(options.updateUrl());
     signalTarget = &window;
     if (endRequested)
         window.closeWithoutQuestion();

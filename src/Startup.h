@@ -37,11 +37,6 @@ int run(int argc, char *argv[]);
 // The start-up sequence: error hook, application, fonts, theme, splash, load steps, main window.
 int main(int argc, char *argv[], const StartupOptions &options);
 
-// The options of this run (valid once run has parsed them).
-const StartupOptions &options();
-// What run does with the parsed options; for tests that build the window without run.
-void setOptions(const StartupOptions &options);
-
 // Parses arguments; prints help or an error and returns the exit status to leave with, if any.
 std::pair<StartupOptions, std::optional<int>> parseCommandLine(const QStringList &arguments);
 

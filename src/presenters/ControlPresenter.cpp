@@ -389,6 +389,22 @@ void ControlPresenter::_saveImage(const QString &path) {
     emit message_signal(tr("Data saved to %1").arg(path));
 }
 
+void ControlPresenter::exportPlotImage() {
+    const QString path = m_plot_controls_view->showExportImageDialog(m_last_dir);
+    if (path.isEmpty())
+        return;
+    m_last_dir = QFileInfo(path).absolutePath();
+    try {
+        m_graph_view->exportPlotImage(path);
+    } catch (const Error &error) {
+        log_traceback(lcControlPresenter(), ErrorRecord::fromCurrentException());
+        emit message_signal(
+            tr("Error saving the plot image to %1: %2").arg(path, failure_reason(error.message())));
+        return;
+    }
+    emit message_signal(tr("Plot image saved to %1").arg(path));
+}
+
 void ControlPresenter::_saveData(const QString &path) {
     const std::vector<TemperaturePlotView::CurveSegment> &segments = m_plot_view->segments();
     if (segments.empty())

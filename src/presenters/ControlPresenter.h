@@ -72,6 +72,8 @@ class ControlPresenter : public QObject {
     void setRampTime();
 
     void savePlot();
+    // Asks for a picture file and draws the plot into it.
+    void exportPlotImage();
     void saveSetpoints();
     void loadSetpoints();
     void toggleSetpointProgram(bool play);

@@ -182,7 +182,6 @@ void TestStartupOptions::updateCheckAsksTheGivenAddress() {
     auto restore = qScopeGuard([&before] {
         QSslConfiguration::setDefaultConfiguration(before);
         set_serial_port_source({});
-        Startup::setOptions({});
     });
 
     VersionServer server(certificate, key);
@@ -190,9 +189,7 @@ void TestStartupOptions::updateCheckAsksTheGivenAddress() {
     const auto [options, exit] = Startup::parseCommandLine(
         {"quorvane", "--simulate", "--update-url", server.url(QStringLiteral("/local-version.txt"))});
     QVERIFY(!exit);
-    Startup::setOptions(options);
-
-    MainWindow window;
+    MainWindow window(options.updateUrl());
     window.menu_bar_view->update_action->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(
         window.status_bar_view->update_label->text().contains(QStringLiteral(">Version 9.0.0 available</a>")),
