@@ -54,7 +54,7 @@ void CentralWidget::toggleGraphView(bool show) {
     if (!graph_view->isHidden() == show)
         return;
     if (!show)
-        _stretched_size = window()->size();
+        m_stretchedSize = window()->size();
     graph_view->setExpanded(show);
     graph_view->setVisible(show);
     resizeWindow(show);
@@ -71,7 +71,7 @@ void CentralWidget::resizeWindow(bool expanded) {
         const QSize maximum = EXPANDED_MAX_WINDOW_SIZE.boundedTo(available);
         top->setMinimumSize(minimum);
         top->setMaximumSize(maximum);
-        const QSize base = _stretched_size.value_or(top->size());
+        const QSize base = m_stretchedSize.value_or(top->size());
         top->resize(base.expandedTo(minimum).boundedTo(maximum));
     } else {
         const QSize size = COMPACT_WINDOW_SIZE.expandedTo(console_view->sizeHint()).boundedTo(available);

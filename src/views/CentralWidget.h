@@ -24,7 +24,7 @@ class CentralWidget : public QWidget {
     TemperatureConsoleView *console_view;
     TemperatureGraphView *graph_view;
 
-    std::optional<QSize> stretchedSize() const { return _stretched_size; }
+    std::optional<QSize> stretchedSize() const { return m_stretchedSize; }
 
     void enableControls(bool enable);
     void updateTemperature(double temperature);
@@ -39,5 +39,5 @@ class CentralWidget : public QWidget {
     void showWarningDialog(const QString &message);
 
   private:
-    std::optional<QSize> _stretched_size;
+    std::optional<QSize> m_stretchedSize;
 };
