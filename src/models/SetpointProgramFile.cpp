@@ -70,10 +70,11 @@ QString valueExcerpt(const nlohmann::json &value) {
     return QStringLiteral("(%1): %2").arg(QLatin1String(value.type_name()), QString::fromStdString(text));
 }
 
-double programValue(const nlohmann::json &element, const char *name) {
+double programValue(const nlohmann::json &element, const char *name, std::size_t index) {
     const auto member = element.find(name);
     if (member == element.end())
-        throw ValueError(QStringLiteral("A setpoint has no \"%1\".").arg(QLatin1String(name)));
+        throw ProgramPointError(
+            QStringLiteral("Point %1 has no \"%2\".").arg(index + 1).arg(QLatin1String(name)));
     if (member->is_number()) {
         const double value = member->get<double>();
         if (std::isfinite(value))
@@ -82,8 +83,176 @@ double programValue(const nlohmann::json &element, const char *name) {
         if (const auto value = read_decimal_number(QString::fromStdString(member->get<std::string>())))
             return *value;
     }
-    throw ValueError(QStringLiteral("The setpoint's \"%1\" is not a number %2")
-                         .arg(QLatin1String(name), valueExcerpt(*member)));
+    throw ProgramPointError(QStringLiteral("Point %1: \"%2\" is not a number %3")
+                                .arg(index + 1)
+                                .arg(QLatin1String(name), valueExcerpt(*member)));
+}
+
+// At most this many bytes of the file are quoted in a message: a file of megabytes of blanks or
+// digits must not become a message of megabytes.
+constexpr std::size_t QUOTED_BYTES = 64;
+
+// The bytes before `end` (at most QUOTED_BYTES), printable and on one line.
+QString quotedBefore(const QByteArray &bytes, std::size_t end) {
+    end = std::min(end, std::size_t(bytes.size()));
+    std::size_t begin = end > QUOTED_BYTES ? end - QUOTED_BYTES : 0;
+    // Not from the middle of a character.
+    while (begin > 0 && begin < end && (static_cast<unsigned char>(bytes[qsizetype(begin)]) & 0xC0) == 0x80)
+        ++begin;
+    QString text = begin > 0 ? QStringLiteral("...") : QString();
+    for (const QChar c : QString::fromUtf8(bytes.constData() + begin, qsizetype(end - begin))) {
+        if (c == QLatin1Char('\t'))
+            text += QLatin1String("\\t");
+        else if (c == QLatin1Char('\n'))
+            text += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            text += QLatin1String("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
+// Follows a parse to the point and member it is in when it fails, and keeps what the parser
+// said about the failure without the text it quotes (which can be the rest of the file).
+class ParseFailureFinder : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    // The point (counted from 0) being read, or -1 outside the list's elements.
+    long point = -1;
+    // The members being read within the point, outermost first ("repeat", "count").
+    std::vector<std::string> members;
+    std::size_t position = 0;
+    // The parse failed in the list but in none of its elements: at the start of the next one.
+    bool between = false;
+    int id = 0;
+    std::string reason;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override {
+        enter();
+        m_keys.emplace_back();
+        _members();
+        return true;
+    }
+    bool key(string_t &name) override {
+        m_keys.back() = name;
+        _members();
+        return true;
+    }
+    bool end_object() override {
+        m_keys.pop_back();
+        _members();
+        return leave();
+    }
+    bool start_array(std::size_t) override {
+        enter();
+        m_keys.emplace_back();
+        _members();
+        return true;
+    }
+    bool end_array() override {
+        m_keys.pop_back();
+        _members();
+        return leave();
+    }
+    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &error) override {
+        position = at;
+        id = error.id;
+        between = m_depth == 1;
+        std::string what = error.what();
+        // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while
+        // parsing value - invalid literal; last read: '...'; expected ..."
+        if (const std::size_t colon = what.find(": ", what.find("column ")); colon != std::string::npos)
+            what.erase(0, colon + 2);
+        else if (const std::size_t bracket = what.find("] "); bracket != std::string::npos)
+            what.erase(0, bracket + 2);
+        const std::size_t read = what.find("; last read: ");
+        if (read != std::string::npos) {
+            const std::size_t expected = what.rfind("; expected ");
+            std::string tail = expected != std::string::npos && expected > read ? what.substr(expected) : "";
+            what = what.substr(0, read) + tail.substr(0, 100);
+        }
+        reason = what.substr(0, 200);
+        return false;
+    }
+
+  private:
+    // Elements of the list are points; anything in them belongs to that point.
+    void enter() {
+        if (m_depth == 1)
+            ++point;
+        ++m_depth;
+    }
+    bool leave() {
+        --m_depth;
+        return true;
+    }
+    bool value() {
+        if (m_depth == 1)
+            ++point;
+        return true;
+    }
+    void _members() {
+        members.clear();
+        // Level 0 is the list, level 1 a point: its members and theirs name where the parse is.
+        for (std::size_t level = 1; level < m_keys.size(); ++level) {
+            if (m_keys[level].empty())
+                break;
+            members.push_back(m_keys[level]);
+        }
+    }
+
+    int m_depth = 0;
+    std::vector<std::string> m_keys;
+};
+
+// Why the text is not JSON, where, and in which point and member; thrown as the error to report.
+[[noreturn]] void throwParseFailure(const QByteArray &bytes) {
+    ParseFailureFinder finder;
+    nlohmann::json::sax_parse(bytes.cbegin(), bytes.cend(), &finder);
+    const std::size_t at = std::min(finder.position, std::size_t(bytes.size()));
+    if (finder.between)
+        finder.point = at < std::size_t(bytes.size()) ? finder.point + 1 : -1;
+    const qsizetype line = bytes.left(qsizetype(at)).count('\n') + 1;
+    const qsizetype lineStart = bytes.lastIndexOf('\n', qsizetype(at) - 1) + 1;
+    const qsizetype column = qsizetype(at) - lineStart;
+    // "Point 2", "Point 2: \"time\"", "Point 1: \"repeat\" \"count\"", or nothing outside the points.
+    QString where;
+    if (finder.point >= 0) {
+        where = QStringLiteral("Point %1").arg(finder.point + 1);
+        QStringList names;
+        for (const std::string &name : finder.members)
+            names << QLatin1Char('"') + quotedBefore(QByteArray::fromStdString(name), name.size()) +
+                         QLatin1Char('"');
+        if (!names.isEmpty())
+            where += QStringLiteral(": ") + names.join(QLatin1Char(' '));
+    }
+    const QString quoted = quotedBefore(bytes, at);
+    // 406: a number too large for a double.
+    if (finder.id == 406) {
+        const QString text = QStringLiteral("%1 holds a number too large: '%2' (line %3, column %4).")
+                                 .arg(where.isEmpty() ? QStringLiteral("The file") : where, quoted)
+                                 .arg(line)
+                                 .arg(column);
+        if (finder.point >= 0)
+            throw ProgramPointError(text);
+        throw ValueError(text);
+    }
+    const QString text = QStringLiteral("not valid JSON at line %1, column %2 (%3), after '%4'.")
+                             .arg(line)
+                             .arg(column)
+                             .arg(QString::fromStdString(finder.reason), quoted);
+    if (finder.point >= 0)
+        throw ProgramPointError(where + QStringLiteral(": ") + text);
+    throw ValueError(QLatin1Char('N') + text.mid(1));
 }
 
 // The file's bytes, refused past the size limit.
@@ -137,8 +306,8 @@ SetpointProgramFile::Program SetpointProgramFile::fromJson(const QByteArray &byt
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const nlohmann::json::exception &error) {
-        throw ValueError(QString::fromUtf8(error.what()));
+    } catch (const nlohmann::json::exception &) {
+        throwParseFailure(bytes);
     }
     if (!document.is_array())
         throw ValueError(QStringLiteral("The file does not hold a list of setpoints."));
@@ -146,10 +315,11 @@ SetpointProgramFile::Program SetpointProgramFile::fromJson(const QByteArray &byt
         throw ValueError(QStringLiteral("The file holds more than %1 setpoints.").arg(MAX_POINTS));
     Program program;
     program.reserve(document.size());
-    for (const nlohmann::json &element : document) {
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const nlohmann::json &element = document[i];
         if (!element.is_object())
-            throw ValueError(QStringLiteral("A setpoint is not an object."));
-        program.emplace_back(programValue(element, "time"), programValue(element, "temperature"));
+            throw ProgramPointError(QStringLiteral("Point %1 is not an object.").arg(i + 1));
+        program.emplace_back(programValue(element, "time", i), programValue(element, "temperature", i));
     }
     return program;
 }
@@ -185,13 +355,21 @@ int repeatNumber(const nlohmann::json &repeat, const char *name, std::size_t ind
     if (member == repeat.end())
         throw ProgramPointError(
             QStringLiteral("Point %1: \"repeat\" has no \"%2\".").arg(index + 1).arg(QLatin1String(name)));
-    // Whole numbers only; anything beyond `largest` is refused by the program's own checks.
-    if (!member->is_number_integer())
-        throw ProgramPointError(QStringLiteral("Point %1: \"repeat\" \"%2\" must be a whole number, not %3.")
-                                    .arg(index + 1)
-                                    .arg(QLatin1String(name), typeName(*member)));
-    const auto value = member->get<std::int64_t>();
-    return static_cast<int>(std::clamp<std::int64_t>(value, -1, largest));
+    // Whole numbers only, written as 2 or 2.0; anything beyond `largest` is refused by the
+    // program's own checks.
+    if (member->is_number_float()) {
+        const double value = member->get<double>();
+        if (std::isfinite(value) && value == std::trunc(value))
+            return static_cast<int>(std::clamp<double>(value, -1.0, double(largest)));
+    } else if (member->is_number_unsigned()) {
+        return static_cast<int>(
+            std::min<std::uint64_t>(member->get<std::uint64_t>(), std::uint64_t(largest)));
+    } else if (member->is_number_integer()) {
+        return static_cast<int>(std::clamp<std::int64_t>(member->get<std::int64_t>(), -1, largest));
+    }
+    throw ProgramPointError(QStringLiteral("Point %1: \"repeat\" \"%2\" must be a whole number, not %3.")
+                                .arg(index + 1)
+                                .arg(QLatin1String(name), typeName(*member)));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class TestSetpointProgram : public QObject {
     void oldFilesAndOldReaders();
     void refusedMembers_data();
     void refusedMembers();
+    void wholeNumbersMayHaveAFraction();
 };
 
 void TestSetpointProgram::problems_data() {
@@ -191,6 +192,13 @@ void TestSetpointProgram::refusedMembers() {
     } catch (const ValueError &error) {
         QCOMPARE(error.message(), message);
     }
+}
+
+void TestSetpointProgram::wholeNumbersMayHaveAFraction() {
+    const SetpointProgram program = SetpointProgramFile::programFromJson(
+        R"([{"time":0,"temperature":25,"repeat":{"until":2.0,"count":2.0}},{"time":9,"temperature":30}])");
+    QCOMPARE(program.points[0].cycle_end, 1);
+    QCOMPARE(program.points[0].cycle_count, 2);
 }
 
 QTEST_GUILESS_MAIN(TestSetpointProgram)

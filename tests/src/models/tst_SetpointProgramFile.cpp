@@ -26,6 +26,8 @@ class TestSetpointProgramFile : public QObject {
     void refused();
     void badValueIsQuotedBriefly_data();
     void badValueIsQuotedBriefly();
+    void parseFailureNamesThePointAndQuotesLittle_data();
+    void parseFailureNamesThePointAndQuotesLittle();
     void sizeAndPointLimits();
     void failedSaveKeepsOldFile();
     void unreadableFileIsAnOSError();
@@ -190,7 +192,55 @@ void TestSetpointProgramFile::badValueIsQuotedBriefly() {
         SetpointProgramFile::load(path);
         QFAIL("accepted");
     } catch (const ValueError &error) {
-        QCOMPARE(error.message(), "The setpoint's \"time\" is not a number " + message);
+        QCOMPARE(error.message(), "Point 1: \"time\" is not a number " + message);
+    }
+}
+
+// What the parser itself says can quote megabytes of the file, and never says which point it was in.
+void TestSetpointProgramFile::parseFailureNamesThePointAndQuotesLittle_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("start");   // the message starts with it
+    QTest::addColumn<QString>("quoted");  // and quotes this much of the file
+
+    const QByteArray first = R"([{"time": 0, "temperature": 25},)";
+    QTest::newRow("number overflow") << first + R"({"time": 1e400, "temperature": 30}])"
+                                     << R"(Point 2: "time" holds a number too large)"
+                                     << R"('[{"time": 0, "temperature": 25},{"time": 1e400')";
+    QTest::newRow("overflow of a megabyte of digits")
+        << first + "{\"temperature\": 30, \"time\": 9" + QByteArray(1 << 20, '9') + "}]"
+        << R"(Point 2: "time" holds a number too large)"
+        << "'..." + QString(64, '9') + "' (line 1, column 1048637).";
+    QTest::newRow("two megabytes of tabs in a string")
+        << first + "{\"time\": 5, \"temperature\": \"" + QByteArray(2 << 20, '\t') + "\"}]"
+        << R"(Point 2: "temperature": not valid JSON at line 1, column 61 ()"
+        << R"(after '[{"time": 0, "temperature": 25},{"time": 5, "temperature": "\t'.)";
+    QTest::newRow("two megabytes of tabs, then garbage")
+        << first + QByteArray(2 << 20, '\t') + "x]"
+        << "Point 2: not valid JSON at line 1, column 2097185 ("
+        << "after '..." + QStringLiteral("\\t").repeated(63) + "x'.";
+    QTest::newRow("member of repeat")
+        << QByteArray(R"([{"time": 0, "temperature": 25, "repeat": {"until": 2, "count": tru}}])")
+        << R"(Point 1: "repeat" "count": not valid JSON at line 1, column 68 ()"
+        << R"("count": tru}')";
+    QTest::newRow("second line, in the first point")
+        << QByteArray("[\n  nonsense]") << "Point 1: not valid JSON at line 2, column 4 ("
+        << "after '[\\n  no'.";
+    QTest::newRow("cut short") << first << "Not valid JSON at line 1, column 32 ("
+                               << "unexpected end of input";
+}
+
+void TestSetpointProgramFile::parseFailureNamesThePointAndQuotesLittle() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, start);
+    QFETCH(QString, quoted);
+    try {
+        SetpointProgramFile::fromJson(json);
+        QFAIL("accepted");
+    } catch (const ValueError &error) {
+        const QString message = error.message();
+        QVERIFY2(message.startsWith(start), qPrintable(message));
+        QVERIFY2(message.contains(quoted), qPrintable(message));
+        QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
     }
 }
 
