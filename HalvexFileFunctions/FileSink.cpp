@@ -9,7 +9,9 @@
 FileSink::FileSink(const QString &path, Mode mode) : m_path(path), m_mode(mode) {
     if (mode == Mode::Replace) {
         m_saveFile = std::make_unique<QSaveFile>(path);
-        if (!m_saveFile->open(QIODevice::WriteOnly))
+        // Unbuffered: the writers gather large blocks themselves, and a write that meets a full disk
+        // then fails with the system's reason in write() rather than in a flush that has none.
+        if (!m_saveFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw OSError(os_error_message(m_saveFile->errorString(), path));
         return;
     }
@@ -30,10 +32,17 @@ void FileSink::write(const QByteArray &bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            throw OSError(os_error_message(file.errorString(), m_path));
+        // A buffered write can report success while flushing the block before it failed.
+        if (written <= 0 || file.error() != QFileDevice::NoError)
+            fail(file);
         done += written;
     }
+}
+
+void FileSink::fail(QFileDevice &file) {
+    const QString reason = os_error_message(file.errorString(), m_path);
+    rollBack();
+    throw OSError(reason);
 }
 
 void FileSink::drain(QByteArray &buffer) {
@@ -43,14 +52,17 @@ void FileSink::drain(QByteArray &buffer) {
 
 void FileSink::finish() {
     if (m_saveFile) {
-        // commit() flushes, syncs and renames; a failed commit removes the temporary file.
+        // commit() would rename over the old file even when its own flush of the last buffered
+        // block failed, so the flush is done and checked here first.
+        if (!m_saveFile->flush() || m_saveFile->error() != QFileDevice::NoError)
+            fail(*m_saveFile);
         if (!m_saveFile->commit())
             throw OSError(os_error_message(m_saveFile->errorString(), m_path));
         m_done = true;
         return;
     }
-    if (!m_appendFile->flush())
-        throw OSError(os_error_message(m_appendFile->errorString(), m_path));
+    if (!m_appendFile->flush() || m_appendFile->error() != QFileDevice::NoError)
+        fail(*m_appendFile);
     m_appendFile->close();
     if (m_appendFile->error() != QFileDevice::NoError)
         throw OSError(os_error_message(m_appendFile->errorString(), m_path));

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QFile;
+class QFileDevice;
 class QSaveFile;
 
 // Where a writer's bytes go, such that a failure never leaves a damaged file. Replace writes to a
@@ -34,6 +35,8 @@ class FileSink {
 
   private:
     void rollBack();
+    // Rolls back and raises OSError with the reason `file` gives.
+    [[noreturn]] void fail(QFileDevice &file);
 
     QString m_path;
     Mode m_mode;

@@ -242,17 +242,25 @@ void TestDelimitedFiles::unencodableTextWritesNothing() {
 
 void TestDelimitedFiles::failedSaveKeepsOldFile_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("csv") << "data.csv";
-    QTest::newRow("txt") << "data.txt";
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("limit");
+    // Small files sit in the file's write buffer until the commit, whose flush is what fails.
+    for (const QString &name : {QStringLiteral("data.csv"), QStringLiteral("data.txt")}) {
+        QTest::newRow(qPrintable(name + QStringLiteral(", many chunks"))) << name << 20000 << 16 * 1024;
+        QTest::newRow(qPrintable(name + QStringLiteral(", within the write buffer"))) << name << 355 << 4096;
+        QTest::newRow(qPrintable(name + QStringLiteral(", last block cut"))) << name << 700 << 8 * 1024;
+    }
 }
 
 void TestDelimitedFiles::failedSaveKeepsOldFile() {
     QFETCH(QString, name);
+    QFETCH(int, rows);
+    QFETCH(int, limit);
     const QByteArray old = "Time (s),Temperature\r\n0.0,21.0\r\n";
     writeBytes(path(name), old);
-    const DataTable table = bigTable(20000);
+    const DataTable table = bigTable(rows);
     try {
-        const FileSizeLimit limit(16 * 1024);
+        const FileSizeLimit sizeLimit{rlim_t(limit)};
         save_to_file(table, path(name));
         QFAIL("the write should have failed");
     } catch (const OSError &error) {
@@ -263,7 +271,7 @@ void TestDelimitedFiles::failedSaveKeepsOldFile() {
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     // And without the limit the same save goes through.
     save_to_file(table, path(name));
-    QVERIFY(readAll(path(name)).size() > 16 * 1024);
+    QVERIFY(readAll(path(name)).size() > limit);
 }
 
 void TestDelimitedFiles::failedAppendCutsBack() {

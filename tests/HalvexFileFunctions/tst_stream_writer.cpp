@@ -65,6 +65,7 @@ class TestStreamWriter : public QObject {
     void cancelFromAnotherThreadWhileWriting();
     void refusals_data();
     void refusals();
+    void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
 
   private:
@@ -184,13 +185,23 @@ void TestStreamWriter::refusals() {
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
+void TestStreamWriter::failedWriteKeepsOldFile_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("limit");  // a "disk" that fills after this many bytes
+    QTest::newRow("fills after 1 MiB") << 200000 << 1024 * 1024;
+    // The whole file fits the write buffer: only the final flush meets the full disk.
+    QTest::newRow("fills within the write buffer") << 355 << 4096;
+}
+
 void TestStreamWriter::failedWriteKeepsOldFile() {
+    QFETCH(int, rows);
+    QFETCH(int, limit);
     writeBytes(path("run.csv"), "old\r\n");
-    Columns columns(200000);
+    Columns columns{std::size_t(rows)};
     DelimitedStreamWriter writer(path("run.csv"), HEADERS, columns.source(4096));
     QString message;
     {
-        const FileSizeLimit disk(1024 * 1024);  // a "disk" that fills after 1 MiB
+        const FileSizeLimit disk{rlim_t(limit)};
         try {
             writer.run();
         } catch (const OSError &error) {

@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 struct Result {
@@ -93,6 +97,7 @@ class TestQuorvaneRun : public QObject {
     void setFailsWhenTheStageRefuses();
     void recordsLikeTheWindow();
     void recordingWithoutDataFileIsOffered();
+    void fullDiskKeepsTheOldFile();
     void stageFaultsEndTheRun_data();
     void stageFaultsEndTheRun();
     void playsAProgram();
@@ -104,8 +109,10 @@ class TestQuorvaneRun : public QObject {
     void pythonExample();
 
   private:
-    QProcess *start(const QStringList &arguments);
-    Result run(const QStringList &arguments, int timeoutMs = 30000);
+    // `fileSizeLimit` above zero: the runner's files may not grow past so many bytes, the way a
+    // full disk stops them.
+    QProcess *start(const QStringList &arguments, qint64 fileSizeLimit = 0);
+    Result run(const QStringList &arguments, int timeoutMs = 30000, qint64 fileSizeLimit = 0);
     QString journalFolder() const { return m_data.path() + QStringLiteral("/Halvex/Quorvane/journal"); }
 
     QTemporaryDir m_data;
@@ -119,7 +126,7 @@ void TestQuorvaneRun::init() {
     QDir(journalFolder()).removeRecursively();
 }
 
-QProcess *TestQuorvaneRun::start(const QStringList &arguments) {
+QProcess *TestQuorvaneRun::start(const QStringList &arguments, qint64 fileSizeLimit) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
@@ -128,13 +135,22 @@ QProcess *TestQuorvaneRun::start(const QStringList &arguments) {
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process->setProcessEnvironment(environment);
+    if (fileSizeLimit > 0) {
+        process->setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process->start(QStringLiteral(QUORVANE_RUN), arguments);
     m_processes.push_back(std::move(process));
     return m_processes.back().get();
 }
 
-Result TestQuorvaneRun::run(const QStringList &arguments, int timeoutMs) {
-    QProcess *process = start(arguments);
+Result TestQuorvaneRun::run(const QStringList &arguments, int timeoutMs, qint64 fileSizeLimit) {
+    QProcess *process = start(arguments, fileSizeLimit);
     Result result;
     if (!waitFor(*process, timeoutMs)) {
         process->kill();
@@ -197,11 +213,27 @@ void TestQuorvaneRun::refusesBadCommandLines_data() {
         << QStringList{"record", "--out", "run.xlsx"} << ".csv or .txt";
     QTest::newRow("data file in missing folder")
         << QStringList{"record", "--out", "/no/such/folder/run.csv"} << "Cannot write";
+    // Refused before the port opens, not after the whole recording; {dir} holds exists.csv.
+    QTest::newRow("empty data file name") << QStringList{"record", "--out", ""} << "--out needs a file name.";
+    QTest::newRow("data file names a folder")
+        << QStringList{"record", "--out", "{dir}/"} << "not the folder {dir}/";
+    QTest::newRow("data file is an existing folder")
+        << QStringList{"record", "--out", "{dir}"} << "not the folder {dir}";
+    QTest::newRow("data file exists")
+        << QStringList{"record", "--out", "{dir}/exists.csv"} << "exists; give --overwrite";
+    QTest::newRow("data file exists, no extension given")
+        << QStringList{"play", "p.json", "--out", "{dir}/exists"} << "exists; give --overwrite";
+    QTest::newRow("overwrite without data file") << QStringList{"record", "--overwrite"} << "only with --out";
 }
 
 void TestQuorvaneRun::refusesBadCommandLines() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, reason);
+    QFile exists(m_files.filePath(QStringLiteral("exists.csv")));
+    QVERIFY(exists.open(QIODevice::WriteOnly));
+    exists.close();
+    arguments.replaceInStrings(QStringLiteral("{dir}"), m_files.path());
+    reason.replace(QStringLiteral("{dir}"), m_files.path());
     const Result result = run(arguments);
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(reason.toUtf8()), result.err.constData());
@@ -357,6 +389,35 @@ void TestQuorvaneRun::recordingWithoutDataFileIsOffered() {
     QVERIFY(scan.candidates[0].readings > 10);
 }
 
+void TestQuorvaneRun::fullDiskKeepsTheOldFile() {
+    const QString out = m_files.filePath(QStringLiteral("keep.csv"));
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old contents\r\n");
+    }
+    // Some 150 readings: more than the 2 KiB the "disk" holds, less than the writer's buffer.
+    const Result result =
+        run({QStringLiteral("record"), QStringLiteral("--simulate"), QStringLiteral("--duration"),
+             QStringLiteral("4s"), QStringLiteral("--out"), out, QStringLiteral("--overwrite")},
+            30000, 2048);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Error saving data to %1: ").arg(out).toUtf8()),
+             result.err.constData());
+    QVERIFY2(result.err.contains("too large"), result.err.constData());
+    QVERIFY2(!result.err.contains("Data saved"), result.err.constData());
+    QFile old(out);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
+    QCOMPARE(QDir(m_files.path()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("keep.csv")});
+    // The journal is not marked saved: the window still offers what it holds.
+    QThreadPool pool;
+    RecordingJournalStore store(journalFolder(), &pool);
+    for (const RecordingJournalStore::Summary &journal : store.summaries())
+        QVERIFY(!journal.saved);
+}
+
 void TestQuorvaneRun::stageFaultsEndTheRun_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("faults");
@@ -447,6 +508,7 @@ void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile() {
     file.write(R"([{"time": 0, "temperature": 40}, {"time": 600, "temperature": 20}])");
     file.close();
     const QString out = m_files.filePath(QStringLiteral("interrupted.csv"));
+    QFile::remove(out);
     QStringList arguments{QStringLiteral("play"),   program,        QStringLiteral("--out"), out,
                           QStringLiteral("--port"), sim.portPath(), QStringLiteral("--json")};
     if (disableAtEnd)

@@ -114,6 +114,8 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
         {QStringLiteral("out"),
          QStringLiteral("record, play: the data file, comma (.csv) or tab (.txt) delimited."),
          QStringLiteral("FILE")},
+        {QStringLiteral("overwrite"),
+         QStringLiteral("record, play: replace the --out file when it exists (refused otherwise).")},
         {QStringLiteral("disable-at-end"),
          QStringLiteral("play: switch the driver off when the program ends or is interrupted.")},
     });
@@ -222,8 +224,17 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
                           QStringLiteral("--duration needs a time such as 90s, 20m or 2h, not \"%1\".")
                               .arg(parser.value(QStringLiteral("duration"))));
     }
+    overwrite = parser.isSet(QStringLiteral("overwrite"));
+    if (overwrite && !parser.isSet(QStringLiteral("out")))
+        return refuse(arguments, QStringLiteral("--overwrite works only with --out."));
     if (parser.isSet(QStringLiteral("out"))) {
+        // Everything a save would trip over is refused here, before the stage is touched, rather
+        // than after a whole recording.
         out = parser.value(QStringLiteral("out"));
+        if (out.isEmpty())
+            return refuse(arguments, QStringLiteral("--out needs a file name."));
+        if (out.endsWith(QLatin1Char('/')) || QFileInfo(out).isDir())
+            return refuse(arguments, QStringLiteral("--out needs a file name, not the folder %1.").arg(out));
         const QFileInfo file(out);
         // As the window's save: no extension means a comma-delimited file.
         if (file.suffix().isEmpty())
@@ -235,8 +246,11 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
         const QFileInfo folder(QFileInfo(out).absolutePath());
         if (!folder.isDir() || !folder.isWritable())
             return refuse(arguments, QStringLiteral("Cannot write to the folder %1.").arg(folder.filePath()));
-        if (QFileInfo(out).isDir())
-            return refuse(arguments, QStringLiteral("%1 is a folder.").arg(out));
+        const QFileInfo target(out);
+        if (target.isDir())
+            return refuse(arguments, QStringLiteral("--out needs a file name, not the folder %1.").arg(out));
+        if (target.exists() && !overwrite)
+            return refuse(arguments, QStringLiteral("%1 exists; give --overwrite to replace it.").arg(out));
     }
     disable_at_end = parser.isSet(QStringLiteral("disable-at-end"));
     return std::nullopt;

@@ -40,6 +40,7 @@ class RunCommandLine {
     // record and play
     std::optional<double> duration;  // seconds
     QString out;
+    bool overwrite = false;
     QString program;
     bool disable_at_end = false;
 

@@ -19,6 +19,7 @@
 #include "views/TemperatureSetpointToolbar.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -31,7 +32,9 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <sys/resource.h>
 #include <cerrno>
+#include <csignal>
 #include <deque>
 
 using ReplyMode = StageSimulator::ReplyMode;
@@ -60,6 +63,7 @@ class TestControlPresenter : public QObject {
     void savePlotRefusedNames_data();
     void savePlotRefusedNames();
     void longSaveCancelKeepsOldFile();
+    void saveOntoAFullDiskKeepsTheOldFile();
     void saveAndLoadSetpoints();
     void loadRefusalsKeepMarkers();
     void pauseWithoutLoop();
@@ -522,6 +526,44 @@ void TestControlPresenter::longSaveCancelKeepsOldFile() {
     QFile saved(path);  // a new file took the old one's place
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll().count('\n'), qsizetype(snapshot + 1));
+}
+
+void TestControlPresenter::saveOntoAFullDiskKeepsTheOldFile() {
+    DialogAnswers dialogs;
+    // A few hundred readings: the whole file fits the writer's buffer, so only its last flush fails.
+    for (int i = 0; i < 355; ++i)
+        m_presenter->plot_view()->updateTemperature(20.0 + double(i % 100) / 7.0);
+    const QString path = m_dir.filePath("keep.csv");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents\r\n");
+    }
+    dialogs.answers = {path};
+    QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
+    QSignalSpy saved(m_presenter.get(), &ControlPresenter::data_saved_signal);
+    {
+        // Files may not grow past 4 KiB meanwhile: a full disk, for this process only.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &full);
+        m_presenter->savePlot();
+        const bool ended = QTest::qWaitFor([&] { return done.count() == 1; }, 10000);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(ended);
+    }
+    const QString message = m_messages->last().at(0).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("Error saving data to %1: ").arg(path)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("too large")), qPrintable(message));
+    QCOMPARE(saved.count(), 0);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("keep.csv")});
 }
 
 void TestControlPresenter::saveAndLoadSetpoints() {
