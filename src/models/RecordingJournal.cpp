@@ -104,10 +104,11 @@ RecordingJournal::RecordingJournal(const QString &path, const RecordingJournalFi
     : m_path(path),
       m_options(std::move(options)),
       m_sequence(recovered.next_sequence),
-      m_appended(recovered.count) {
+      m_appended(recovered.count),
+      m_written(recovered.count) {
     QByteArray gap;
     RecordingJournalFile::appendMark(gap, RecordingJournalFile::GAP_MARK, m_sequence++);
-    _start(recovered.append_at, gap);
+    _start(recovered.continue_at, gap);
 }
 
 void RecordingJournal::_start(qint64 keep, QByteArray prefix) {
@@ -154,7 +155,7 @@ bool RecordingJournal::close(bool clean) {
 void RecordingJournal::markSaved() {
     {
         std::lock_guard lock(m_mutex);
-        m_markSaved = true;
+        m_savedAt = m_appended;
     }
     m_wake.notify_one();
 }
@@ -245,7 +246,7 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
     bool remove = false;
     while (!stop) {
         bool overflowed = false;
-        bool markSaved = false;
+        std::optional<std::uint64_t> savedAt;
         std::optional<QByteArray> program;
         std::optional<RecordingJournalFile::ProgramPosition> position;
         {
@@ -261,7 +262,7 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 --m_size;
             }
             overflowed = std::exchange(m_overflowed, false);
-            markSaved = std::exchange(m_markSaved, false);
+            savedAt = std::exchange(m_savedAt, std::nullopt);
             program = std::exchange(m_program, std::nullopt);
             position = std::exchange(m_position, std::nullopt);
         }
@@ -275,19 +276,31 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 throw OSError(QStringLiteral("the disk cannot keep up with the readings"));
             bytes.clear();
             const std::uint32_t sequenceBefore = m_sequence;
-            if (!full) {
-                for (std::size_t at = 0; at < batch.size(); at += RecordingJournalFile::MAX_BLOCK_RECORDS) {
+            // The saved mark goes right after the last reading the save held: a reading appended
+            // after the save, drained with it, comes after the mark. A mark for readings already
+            // followed by others on the disk would claim too much and is left out.
+            const bool markSaved = savedAt && *savedAt >= m_written;
+            const std::size_t savedIn =
+                markSaved ? std::size_t(std::min<std::uint64_t>(*savedAt - m_written, batch.size())) : 0;
+            const auto appendReadings = [&](std::size_t from, std::size_t to) {
+                for (std::size_t at = from; at < to; at += RecordingJournalFile::MAX_BLOCK_RECORDS) {
                     const std::size_t count =
-                        std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, batch.size() - at);
+                        std::min<std::size_t>(RecordingJournalFile::MAX_BLOCK_RECORDS, to - at);
                     RecordingJournalFile::appendReadingsBlock(bytes, m_sequence++, batch.data() + at, count);
+                }
+            };
+            if (!full) {
+                appendReadings(0, markSaved ? savedIn : batch.size());
+                if (markSaved) {
+                    RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, m_sequence++);
+                    appendReadings(savedIn, batch.size());
                 }
                 if (program)
                     RecordingJournalFile::appendProgramBlock(bytes, m_sequence++, *program);
                 if (position)
                     RecordingJournalFile::appendPositionBlock(bytes, m_sequence++, *position);
             }
-            const qint64 marks =
-                qint64(markSaved + (stop && clean)) * RecordingJournalFile::BLOCK_HEADER_SIZE;
+            const qint64 marks = qint64(stop && clean) * RecordingJournalFile::BLOCK_HEADER_SIZE;
             // What is already written stays readable; the readings go on in memory only.
             bool limitReached = false;
             if (!full && m_options.max_bytes > 0 && size + bytes.size() + marks > m_options.max_bytes) {
@@ -295,7 +308,10 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                 m_sequence = sequenceBefore;
                 full = limitReached = true;
             }
-            if (markSaved)
+            if (!full)
+                m_written += batch.size();
+            // At the limit no reading reaches the file any more: the save holds all that did.
+            if (markSaved && full)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::SAVED_MARK, m_sequence++);
             if (stop && clean)
                 RecordingJournalFile::appendMark(bytes, RecordingJournalFile::CLOSED_MARK, m_sequence++);

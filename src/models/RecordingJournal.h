@@ -66,7 +66,8 @@ class RecordingJournal {
     // Returns whether the journal was healthy.
     bool close(bool clean);
 
-    // Everything appended so far has been saved to a file: says so in the journal after it.
+    // Everything appended so far has been saved to a file: says so in the journal right after the
+    // last of them, before any reading appended later.
     void markSaved();
     // The first `readings` readings appended were saved to a file: marks the journal saved when
     // that is all of them.
@@ -113,7 +114,9 @@ class RecordingJournal {
     bool m_clean = false;
     bool m_remove = false;
     bool m_opened = false;
-    bool m_markSaved = false;
+    // Readings the latest save held, for the saved mark to follow; the writer counts what it wrote.
+    std::optional<std::uint64_t> m_savedAt;
+    std::uint64_t m_written = 0;
     std::optional<QByteArray> m_program;
     std::optional<RecordingJournalFile::ProgramPosition> m_position;
     QString m_failure;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -329,10 +330,14 @@ std::optional<Block> blockAt(Window &window, qint64 at) {
 }
 
 // The first offset after `from` where an intact block numbered `minSequence` or later begins.
-std::optional<qint64> resync(Window &window, qint64 from, std::uint32_t minSequence) {
+// With `nonZero`, also says whether any byte from `from` on that it looked at was not zero.
+std::optional<qint64> resync(Window &window, qint64 from, std::uint32_t minSequence,
+                             bool *nonZero = nullptr) {
     qint64 at = from;
     while (true) {
         const auto [bytes, length] = window.span(at, MAX_BLOCK_BYTES);
+        if (nonZero && !*nonZero)
+            *nonZero = std::any_of(bytes, bytes + length, [](uchar byte) { return byte != 0; });
         if (length < RecordingJournalFile::BLOCK_HEADER_SIZE)
             return std::nullopt;
         const std::size_t last = length - RecordingJournalFile::BLOCK_HEADER_SIZE;
@@ -401,12 +406,19 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
     contents.valid_size = at;
     std::uint32_t expected = 0;
     std::uint32_t lastKind = 0;
+    // The first of the offer marks that end the blocks so far; -1 when a block of another kind does.
+    qint64 offeredAt = -1;
+    bool tailNonZero = false;
     while (true) {
         std::optional<Block> block = blockAt(window, at);
         if (!block || block->sequence < expected) {
-            const std::optional<qint64> next = resync(window, at + 1, expected);
-            if (!next)
+            bool nonZero = false;
+            const std::optional<qint64> next = resync(window, at + 1, expected, &nonZero);
+            if (!next) {
+                const auto [first, length] = window.span(at, 1);
+                tailNonZero = nonZero || (length > 0 && first[0] != 0);
                 break;
+            }
             block = blockAt(window, *next);
             // Sequence numbers count the blocks lost between: their headers take 16 bytes each,
             // the rest is readings. Without a gap in them, the bytes between held no block.
@@ -447,6 +459,8 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
             contents.saved = false;
         } else if (block->kind == File::ASKED_MARK) {
             contents.asked = true;
+            if (offeredAt < 0)
+                offeredAt = at;
         } else if (block->kind == File::SAVED_MARK) {
             contents.saved = true;
         } else if (block->kind == File::PROGRAM_BLOCK) {
@@ -465,10 +479,14 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
             position.flags = get<std::int32_t>(block->payload + 16);
             if (std::isfinite(position.at) && std::isfinite(position.position))
                 contents.program->last = position;
-        } else if (block->kind == File::GAP_MARK && contents.count > 0 &&
-                   (contents.gaps.empty() || contents.gaps.back() != contents.count)) {
-            contents.gaps.push_back(contents.count);
+        } else if (block->kind == File::GAP_MARK) {
+            // A recovered recording went on: it is on a plot again, and unsaved until a save says so.
+            contents.asked = false;
+            if (contents.count > 0 && (contents.gaps.empty() || contents.gaps.back() != contents.count))
+                contents.gaps.push_back(contents.count);
         }
+        if (block->kind != File::ASKED_MARK)
+            offeredAt = -1;
         lastKind = block->kind;
         expected = block->sequence + 1;
         at += block->size;
@@ -482,10 +500,14 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
     contents.file_size = window.size();
     contents.closed_cleanly = lastKind == File::CLOSED_MARK;
     contents.next_sequence = expected;
-    // A tail no longer than one block is a write cut short; anything longer is left for a later reader.
-    contents.append_at = contents.file_size - contents.valid_size <= qint64(MAX_BLOCK_BYTES)
-                             ? contents.valid_size
-                             : contents.file_size;
+    // A tail no longer than one block is a write cut short; anything longer is left for a later
+    // reader, unless it is all zeros.
+    const qint64 tail = contents.file_size - contents.valid_size;
+    contents.zero_tail = tail > qint64(MAX_BLOCK_BYTES) && !tailNonZero;
+    contents.append_at =
+        tail <= qint64(MAX_BLOCK_BYTES) || contents.zero_tail ? contents.valid_size : contents.file_size;
+    contents.continue_at =
+        offeredAt >= 0 && contents.append_at == contents.valid_size ? offeredAt : contents.append_at;
 }
 
 }  // namespace
@@ -566,7 +588,29 @@ void RecordingJournalFile::addMark(const QString &path, std::uint32_t kind) {
         fail();
 }
 
-std::size_t RecordingJournalFile::rebuild(const QString &from, const QString &to, const Header &header) {
+bool RecordingJournalFile::cutZeroTail(const QString &path, const Contents &contents) {
+    if (!contents.zero_tail)
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const Descriptor file{fd};
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct stat status {};
+    // Anything written since, by another copy that took it up, is left to that copy.
+    if (::fstat(file.fd, &status) != 0 || qint64(status.st_size) != contents.file_size)
+        return false;
+    if (::ftruncate(file.fd, off_t(contents.valid_size)) != 0)
+        return false;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+    ::futimens(file.fd, times);
+    ::fdatasync(file.fd);
+    return true;
+}
+
+std::size_t RecordingJournalFile::rebuild(const QString &from, const QString &to,
+                                          const std::function<Header(const Contents &counted)> &headerFor) {
     const Descriptor source{openLocked(from, O_RDONLY, LOCK_SH)};
     Window window(source.fd, from);
     // Past where the magic would end: the first intact block anywhere after it.
@@ -598,7 +642,7 @@ std::size_t RecordingJournalFile::rebuild(const QString &from, const QString &to
             size -= std::size_t(n);
         }
     };
-    const QByteArray head = encodeHeader(header);
+    const QByteArray head = encodeHeader(headerFor(counted));
     put(head.constData(), std::size_t(head.size()));
     // The blocks as they were; the reader resynchronises past whatever damage lies between them.
     for (qint64 at = *first; at < counted.valid_size;) {

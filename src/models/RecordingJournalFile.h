@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -124,8 +125,15 @@ class RecordingJournalFile {
         // Readings lost to damaged blocks before the last intact one, and non-finite readings refused.
         std::size_t skipped_readings = 0;
         // Where a mark or further blocks go: past a torn last block, which may be cut, but never
-        // before bytes that could not be read and are longer than a block.
+        // before bytes that could not be read and are longer than a block, unless they are all zero.
         qint64 append_at = 0;
+        // Where a recovered recording's journal goes on: at append_at, or before the offer marks
+        // that end it, so that a continuation that writes nothing (a full disk) leaves the
+        // recording as unsaved as it was before it was offered.
+        qint64 continue_at = 0;
+        // Everything past the intact blocks is zero bytes, more than a torn block: what a power cut
+        // leaves of a file's unwritten end. It holds nothing and may be cut.
+        bool zero_tail = false;
         // Indices of readings that begin again after time with no readings (a recovered recording
         // that went on): no line joins them to the reading before.
         std::vector<std::size_t> gaps;
@@ -174,13 +182,22 @@ class RecordingJournalFile {
     static Tail readTail(const QString &path);
 
     // Appends a mark after the intact part of an existing journal, under an exclusive lock. Only a
-    // torn last block is cut off first. Throws OSError (JournalInUseError while it is written).
+    // torn last block or a zero tail is cut off first. Throws OSError (JournalInUseError while it is
+    // written).
     static void addMark(const QString &path, std::uint32_t kind);
 
-    // Writes to `to` a journal with `header` and every block of `from` that can still be read,
-    // for a journal whose own header is damaged. Returns the readings it holds; writes nothing
-    // and returns 0 when there are none. Throws OSError.
-    static std::size_t rebuild(const QString &from, const QString &to, const Header &header);
+    // Cuts the zero tail that read() found, `contents` being what it read, so that the next start
+    // reads the journal's marks at its end instead of the zeros again. Leaves the file as it is when
+    // it changed since, or is in use; keeps its modification time, which the age limit goes by.
+    // Returns whether it cut.
+    static bool cutZeroTail(const QString &path, const Contents &contents);
+
+    // Writes to `to` a journal with the header `headerFor` gives (told what the blocks hold) and
+    // every block of `from` that can still be read, for a journal whose own header is damaged.
+    // Returns the readings it holds; writes nothing and returns 0 when there are none. Throws
+    // OSError.
+    static std::size_t rebuild(const QString &from, const QString &to,
+                               const std::function<Header(const Contents &counted)> &headerFor);
 
     // The start time a journal's file name tells, or NaN.
     static double startTimeFromName(const QString &fileName);

@@ -96,6 +96,14 @@ std::size_t RecordingJournalReader::_readBytes(std::int64_t offset, char *into, 
     return done;
 }
 
+// The blocks indexed before the one that stopped the index stay readable.
+std::size_t RecordingJournalReader::_stop(Batch &out) {
+    m_stopped.store(true, std::memory_order_release);
+    out.flush();
+    m_indexed.store(m_scanned, std::memory_order_release);
+    return m_scanned;
+}
+
 std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t batch,
                                                 const std::function<void(std::size_t)> &gap) {
     std::lock_guard lock(m_mutex);
@@ -114,18 +122,14 @@ std::size_t RecordingJournalReader::extendIndex(const Visit &visit, std::size_t 
             const auto crc = get<std::uint32_t>(head + 12);
             const bool reading = kind == File::READINGS_BLOCK;
             if (!File::plausibleBlock(kind, count) || sequence < m_sequence) {
-                m_stopped.store(true, std::memory_order_release);
-                out.flush();
-                return m_scanned;
+                return _stop(out);
             }
             const std::size_t size = File::BLOCK_HEADER_SIZE + std::size_t(count) * File::RECORD_SIZE;
             if (at + size > got)
                 break;  // not wholly written yet, or past this buffer
             const std::uint32_t sum = File::checksum(head + 16, size - 16, File::checksum(head, 12));
             if (sum != crc) {
-                m_stopped.store(true, std::memory_order_release);
-                out.flush();
-                return m_scanned;
+                return _stop(out);
             }
             // A program's blocks hold no readings.
             const std::uint32_t readings = reading ? count : 0;

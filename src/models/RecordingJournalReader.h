@@ -58,6 +58,7 @@ class RecordingJournalReader {
         std::int64_t offset;  // of the block holding the reading
         std::uint32_t skip;   // readings of that block before it
     };
+    std::size_t _stop(Batch &out);
     std::size_t _readBytes(std::int64_t offset, char *into, std::size_t size) const;
     // Walks the blocks from `entry`, skipping `skip` more readings, and hands out `count`.
     void _walk(Entry entry, std::size_t skip, std::size_t count, const Visit &visit, std::size_t batch);

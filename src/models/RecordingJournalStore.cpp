@@ -56,6 +56,19 @@ QString setAside(const QString &directory, const QString &path) {
     return QFile::rename(path, to) ? to : QString();
 }
 
+// The start of a journal whose header cannot be trusted: the one its name tells, unless the clock
+// was wrong then; otherwise its last write, made about when its last reading came, less that
+// reading's seconds.
+double salvagedStartTime(double named, double written, const RecordingJournalFile::Contents &counted) {
+    if (RecordingJournalFile::plausibleStartTime(named))
+        return named;
+    const double fromReadings = written - counted.last_elapsed;
+    if (counted.count > 0 && std::isfinite(counted.last_elapsed) && counted.last_elapsed >= 0.0 &&
+        RecordingJournalFile::plausibleStartTime(fromReadings))
+        return fromReadings;
+    return written;
+}
+
 // A journal whose header is damaged: its original goes to the damaged folder, and when blocks
 // can still be read, a journal with a new header takes its place. Returns whether one did.
 bool salvage(const QString &directory, const QString &path) {
@@ -66,13 +79,15 @@ bool salvage(const QString &directory, const QString &path) {
         warn(QStringLiteral("Cannot move recording journal %1 aside; left as it is").arg(path));
         return false;
     }
-    RecordingJournalFile::Header header;
-    header.start_time = RecordingJournalFile::startTimeFromName(QFileInfo(path).fileName());
-    if (!RecordingJournalFile::plausibleStartTime(header.start_time))
-        header.start_time = double(QFileInfo(aside).lastModified().toMSecsSinceEpoch()) / 1000.0;
+    const double named = RecordingJournalFile::startTimeFromName(QFileInfo(path).fileName());
+    const double written = double(QFileInfo(aside).lastModified().toMSecsSinceEpoch()) / 1000.0;
     std::size_t readings = 0;
     try {
-        readings = RecordingJournalFile::rebuild(aside, path, header);
+        readings = RecordingJournalFile::rebuild(aside, path, [named, written](const auto &counted) {
+            RecordingJournalFile::Header header;
+            header.start_time = salvagedStartTime(named, written, counted);
+            return header;
+        });
     } catch (const Error &error) {
         QFile::remove(path);
         warn(error.message());
@@ -284,8 +299,16 @@ RecordingJournalStore::ScanResult RecordingJournalStore::scan(const QString &dir
             // Only a journal that may be offered is read whole, to count its readings.
             try {
                 const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, false);
+                // Read whole once: the next start finds the marks at its end.
+                if (RecordingJournalFile::cutZeroTail(path, contents)) {
+                    entry.size = contents.valid_size;
+                    log_message(lcJournalStore(),
+                                QStringLiteral("Cut %1 zero bytes off the end of recording journal %2")
+                                    .arg(contents.file_size - contents.valid_size)
+                                    .arg(path));
+                }
                 if (contents.count == 0 && contents.skipped_readings == 0 &&
-                    contents.valid_size == contents.file_size) {
+                    (contents.valid_size == contents.file_size || contents.zero_tail)) {
                     // Cut off before its first reading: nothing in it to lose.
                     QFile::remove(path);
                     continue;

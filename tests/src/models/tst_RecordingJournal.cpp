@@ -313,6 +313,56 @@ class TestRecordingJournal : public QObject {
         QCOMPARE(contents.count, 2u);
     }
 
+    // The saved mark says what the save held: a reading that came after the save but reached the
+    // writer with it goes after the mark, and a save of fewer readings marks nothing. The writer
+    // drains only at close here, so every reading reaches it in the same drain as the mark.
+    void marksSavedOnlyUpToWhatTheSaveHeld_data() {
+        QTest::addColumn<int>("recovered");  // readings of the journal it continues
+        QTest::addColumn<int>("before");     // appended before the save ended
+        QTest::addColumn<int>("held");       // readings the save held, of all so far
+        QTest::addColumn<int>("after");      // appended after the save ended
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a reading after the save") << 0 << 100 << 100 << 1 << false;
+        QTest::newRow("nothing after the save") << 0 << 100 << 100 << 0 << true;
+        QTest::newRow("the save held fewer") << 0 << 100 << 99 << 0 << false;
+        QTest::newRow("continued journal, a reading after") << 4 << 2 << 6 << 1 << false;
+        QTest::newRow("continued journal, nothing after") << 4 << 2 << 6 << 0 << true;
+    }
+    void marksSavedOnlyUpToWhatTheSaveHeld() {
+        QFETCH(int, recovered);
+        QFETCH(int, before);
+        QFETCH(int, held);
+        QFETCH(int, after);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.qvjournal"));
+        RecordingJournal::Options options = fast();
+        options.drain_interval = 1h;
+        std::unique_ptr<RecordingJournal> journal;
+        if (recovered > 0) {
+            {
+                RecordingJournal first(path, header(), fast());
+                for (int i = 0; i < recovered; ++i)
+                    first.append(i, 20.0, 0);
+                first.close(false);
+            }
+            journal =
+                std::make_unique<RecordingJournal>(path, RecordingJournalFile::read(path, false), options);
+        } else {
+            journal = std::make_unique<RecordingJournal>(path, header(), options);
+        }
+        for (int i = 0; i < before; ++i)
+            journal->append(recovered + i, 21.0, 1);
+        journal->markSavedUpTo(held);
+        for (int i = 0; i < after; ++i)
+            journal->append(recovered + before + i, 22.0, 1);
+        QVERIFY(journal->close(true));
+        const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, false);
+        QCOMPARE(qint64(contents.count), qint64(recovered + before + after));
+        QCOMPARE(contents.saved, saved);
+        QVERIFY(contents.closed_cleanly);
+    }
+
     // A second writer (another instance of the program) must not interleave with the first.
     void refusesAJournalInUse() {
         QTemporaryDir dir;

@@ -54,6 +54,7 @@ class TestRecordingJournalReader : public QObject {
     void readsAnyStretch_data();
     void readsAnyStretch();
     void indexGrowsWithTheFile();
+    void indexStopsAtDamage_data();
     void indexStopsAtDamage();
     void indexingHandsOutEveryReading();
     void notAJournal();
@@ -130,18 +131,29 @@ void TestRecordingJournalReader::indexGrowsWithTheFile() {
     check(reader, built, 18, 12);
 }
 
+// What was indexed in the pass that met the damage is readable, and indexed() says so: a plot
+// that goes by indexed() lets go of those readings.
+void TestRecordingJournalReader::indexStopsAtDamage_data() {
+    QTest::addColumn<int>("damageAt");  // bytes into the third block
+    QTest::newRow("a record (checksum)") << 40;
+    QTest::newRow("the block's kind") << 1;
+}
+
 void TestRecordingJournalReader::indexStopsAtDamage() {
+    QFETCH(int, damageAt);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("j.qvjournal"));
     JournalBuilder built;
     for (int k = 0; k < 4; ++k)
         built.block(10);
-    built.bytes[built.blockEnds[1] + 40] ^= 0x10;  // a record of the third block
+    built.bytes[built.blockEnds[1] + damageAt] ^= 0x10;
     built.write(path);
     RecordingJournalReader reader(path, 4);
     QCOMPARE(reader.extendIndex(), std::size_t(20));
     QVERIFY(reader.stopped());
+    QCOMPARE(reader.indexed(), std::size_t(20));
     QCOMPARE(reader.extendIndex(), std::size_t(20));
+    QCOMPARE(reader.indexed(), std::size_t(20));
     check(reader, built, 0, 20);
 }
 

@@ -1,6 +1,7 @@
 #include "models/RecordingJournalStore.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "models/RecordingJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -71,6 +75,49 @@ qint64 headerSize() {
 
 class TestRecordingJournalStore : public QObject {
     Q_OBJECT
+
+    enum Ending { Killed, OfferAndGap, DiskFull, Closed, MoreReadings, Saved, NotTakenUp };
+
+    // The recovered journal at `path` goes on, as the window does after "Recover", and ends so.
+    static void goOn(const QString &path, Ending ending) {
+        using namespace std::chrono_literals;
+        RecordingJournal::Options options;
+        options.drain_interval = 10ms;
+        if (ending == DiskFull)
+            options.sink_factory = [](const QString &at,
+                                      qint64 keep) -> std::unique_ptr<RecordingJournal::Sink> {
+                struct Full : RecordingJournal::Sink {
+                    std::unique_ptr<RecordingJournal::Sink> file;
+                    void write(const char *, std::size_t) override {
+                        throw OSError(QStringLiteral("the disk is full"));
+                    }
+                    void sync() override { file->sync(); }
+                };
+                auto sink = std::make_unique<Full>();
+                sink->file = RecordingJournal::openFile(at, keep);
+                return sink;
+            };
+        RecordingJournal journal(path, File::read(path, false), options);
+        switch (ending) {
+            case MoreReadings:
+                journal.append(10.0, 30.0, 1);
+                journal.append(10.5, 30.5, 1);
+                journal.close(false);
+                break;
+            case Saved:
+                journal.append(10.0, 30.0, 1);
+                journal.markSavedUpTo(4);
+                journal.close(true);
+                break;
+            case Closed:
+                journal.close(true);
+                break;
+            default:
+                // Killed: nothing more reaches the file.
+                journal.close(false);
+                break;
+        }
+    }
 
   private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("src.*.debug=false")); }
@@ -160,6 +207,126 @@ class TestRecordingJournalStore : public QObject {
             QVERIFY(original.open(QIODevice::ReadOnly));
             QCOMPARE(original.readAll(), bytes);
         }
+    }
+
+    // A recording offered at a start and recovered is the recording on the plot again: until a save
+    // holds it or the user discards it, the next start offers it again, and the limits leave it,
+    // however the run that recovered it ended.
+    void aRecoveredRecordingStaysOffered_data() {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("offered");  // readings offered; -1: not offered
+        QTest::addColumn<bool>("kept");    // by limits that remove every saved or offered journal
+        QTest::newRow("killed before a new reading reached the disk") << int(Killed) << 3 << true;
+        QTest::newRow("power cut right after the offer and the gap mark") << int(OfferAndGap) << 3 << true;
+        QTest::newRow("the disk full when it went on") << int(DiskFull) << 3 << true;
+        QTest::newRow("no stage, closed (or SIGTERM) before a new reading") << int(Closed) << 3 << true;
+        QTest::newRow("went on with readings") << int(MoreReadings) << 5 << true;
+        QTest::newRow("recovered, then saved") << int(Saved) << -1 << false;
+        QTest::newRow("offered, not taken up") << int(NotTakenUp) << -1 << false;
+    }
+    void aRecoveredRecordingStaysOffered() {
+        QFETCH(int, ending);
+        QFETCH(int, offered);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(File::fileNameFor(START));
+        writeBytes(path, journalBytes({3}));
+        Store store(dir.path(), nullptr);
+        if (ending == OfferAndGap) {
+            writeBytes(path, journalBytes({3}, {File::ASKED_MARK, File::GAP_MARK}));
+        } else {
+            store.markAsked(path);
+            if (ending != NotTakenUp)
+                goOn(path, Ending(ending));
+        }
+        const Store::ScanResult result = Store::scan(dir.path(), {path}, 0, 0);
+        if (offered < 0) {
+            QVERIFY(result.candidates.empty());
+        } else {
+            QCOMPARE(result.candidates.size(), 1u);
+            QCOMPARE(result.candidates[0].readings, offered);
+        }
+        QCOMPARE(QFile::exists(path), kept);
+    }
+
+    // A power cut can leave a file's unwritten end as zeros, here longer than any block. The first
+    // scan reads it and cuts it off, keeping the file's time for the age limit, so that later
+    // starts find the journal's marks at its end; bytes that are not all zero stay.
+    void readsAZeroTailOnce_data() {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<char>("fill");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("savedAtTheEnd");
+        QTest::newRow("unsaved") << journalBytes({3, 3}) << '\0' << 6 << true << false;
+        QTest::newRow("saved") << journalBytes({3}, {File::SAVED_MARK}) << '\0' << -1 << true << true;
+        QTest::newRow("saved and closed")
+            << journalBytes({3}, {File::SAVED_MARK, File::CLOSED_MARK}) << '\0' << -1 << true << true;
+        QTest::newRow("unsaved, garbage tail") << journalBytes({3, 3}) << '\x55' << 6 << false << false;
+    }
+    void readsAZeroTailOnce() {
+        QFETCH(QByteArray, journal);
+        QFETCH(char, fill);
+        QFETCH(int, offered);
+        QFETCH(bool, cut);
+        QFETCH(bool, savedAtTheEnd);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(File::fileNameFor(START));
+        const QByteArray tail(
+            qsizetype(File::BLOCK_HEADER_SIZE + File::MAX_BLOCK_RECORDS * File::RECORD_SIZE) + 100, fill);
+        writeBytes(path, journal + tail);
+        const QDateTime written = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        const Store::ScanResult result =
+            Store::scan(dir.path(), {path}, Store::MAX_AGE_SECONDS, Store::MAX_TOTAL_BYTES);
+        QCOMPARE(result.candidates.size(), offered < 0 ? 0u : 1u);
+        if (offered >= 0)
+            QCOMPARE(result.candidates[0].readings, offered);
+        QCOMPARE(QFileInfo(path).size(), cut ? journal.size() : journal.size() + tail.size());
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), written.toSecsSinceEpoch());
+        QCOMPARE(File::readTail(path).saved, savedAtTheEnd);
+        // A mark cuts a zero tail as it does a torn block, and one that is not all zero is left.
+        File::addMark(path, File::ASKED_MARK);
+        QCOMPARE(QFileInfo(path).size(),
+                 (cut ? journal.size() : journal.size() + tail.size()) + qint64(File::BLOCK_HEADER_SIZE));
+        QVERIFY(File::readTail(path).asked);
+    }
+
+    // A salvaged journal whose name tells no plausible start (the clock was wrong when it began)
+    // starts its last reading's seconds before its last write, not at it.
+    void salvagedStartComesFromTheReadings_data() {
+        QTest::addColumn<double>("nameTime");
+        QTest::addColumn<bool>("fromReadings");
+        QTest::newRow("the clock was wrong at the start") << 3600.0 << true;
+        QTest::newRow("the name tells the start") << START << false;
+    }
+    void salvagedStartComesFromTheReadings() {
+        QFETCH(double, nameTime);
+        QFETCH(bool, fromReadings);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(File::fileNameFor(nameTime));
+        // Its header's start is the wrong clock's too.
+        writeBytes(path, journalBytes({20, 20}, {}, stageHeader(3600.0)));
+        const QDateTime written = QDateTime::fromSecsSinceEpoch(qint64(START) + 86400);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged header")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Rebuilt recording journal")));
+        const Store::ScanResult result =
+            Store::scan(dir.path(), {path}, Store::MAX_AGE_SECONDS, Store::MAX_TOTAL_BYTES);
+        QCOMPARE(result.candidates.size(), 1u);
+        const File::Contents contents = File::read(path);
+        QCOMPARE(contents.count, 40u);
+        const double expected =
+            fromReadings ? double(written.toSecsSinceEpoch()) - contents.last_elapsed : nameTime;
+        QCOMPARE(contents.header.start_time, expected);
     }
 
     void limitsNeverRemoveUnsavedJournals_data() {
