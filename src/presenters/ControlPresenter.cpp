@@ -71,8 +71,7 @@ void ControlPresenter::_connectSignals() {
     connect(m_plot_controls_view->plotting_button, &QAbstractButton::toggled, m_recording_feed,
             &RecordingFeed::setPlottingEnabled);
     connect(m_plot_controls_view->save_button, &QAbstractButton::clicked, this, &ControlPresenter::savePlot);
-    connect(m_plot_controls_view->clear_button, &QAbstractButton::clicked, this,
-            &ControlPresenter::_clearPlot);
+    connect(m_plot_controls_view->clear_button, &QAbstractButton::clicked, this, [this] { _clearPlot(); });
     connect(m_plot_controls_view->grid_button, &QAbstractButton::toggled, m_plot_view,
             &TemperaturePlotView::toggleGrid);
     connect(m_setpoint_controls_view->setpoint_button, &QAbstractButton::toggled, m_plot_view,
@@ -130,7 +129,7 @@ void ControlPresenter::startControlThread() {
     // Cut the earlier loop off before anything is asked: its late failure must not end this connection.
     m_session->retire();
     const std::shared_ptr<PeltierStage> wanted = m_device;
-    _clearPlot();
+    _clearPlot(true);
     // The question ran the event loop: a newer connection or a disconnection may have come meanwhile.
     if (m_device != wanted)
         return;
@@ -232,11 +231,12 @@ void ControlPresenter::_threadStopped() {
     emit disconnect_signal();
 }
 
-bool ControlPresenter::_clearPlot() {
+bool ControlPresenter::_clearPlot(bool connecting) {
     // The save in progress reads the recording in place.
     if (m_export)
         return false;
-    return m_graph_view->clearPlot();
+    return m_graph_view->clearPlot(connecting ? TemperatureGraphView::ClearReason::Connecting
+                                              : TemperatureGraphView::ClearReason::Asked);
 }
 
 void ControlPresenter::_lockEditing(bool locked) {
@@ -434,7 +434,11 @@ void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
     const QString path = exporter->path();
     const qint64 total = exporter->rows();
     exporter->deleteLater();
-    delete m_saveDialog.data();
+    // The end can arrive inside the dialog's own setValue(), whose event processing delivers it.
+    if (SaveProgressDialog *dialog = m_saveDialog.data()) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
     m_plot_controls_view->clear_button->setEnabled(!m_session->isProgramPlaying());
     emit save_finished();
     switch (RecordingExport::Outcome(outcome)) {

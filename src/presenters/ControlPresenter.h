@@ -115,7 +115,8 @@ class ControlPresenter : public QObject {
     void _lockEditing(bool locked);
     void _resetIndicators();
     void _lostStage();
-    bool _clearPlot();
+    // Before a connection the question says what keeping the data means.
+    bool _clearPlot(bool connecting = false);
     void _saveImage(const QString &path);
     void _saveData(const QString &path);
     void _saveEnded(int outcome, const ErrorRecord &failure);

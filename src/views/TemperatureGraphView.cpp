@@ -68,13 +68,17 @@ void TemperatureGraphView::updateTemperature(double temperature) {
     plot_view->updateTemperature(temperature);
 }
 
-bool TemperatureGraphView::clearPlot() {
+bool TemperatureGraphView::clearPlot(ClearReason reason) {
     // A new recording starts in sight of its readings, also when there was nothing to clear.
     if (!plot_view->hasData()) {
         plot_view->setFollowing(true);
         return true;
     }
-    if (!plot_controls_view->showConfirmDeleteDialog(tr("Clear Data"), tr("Do you want to clear the data?")))
+    QString question = tr("Do you want to clear the data?");
+    if (reason == ClearReason::Connecting)
+        question +=
+            QStringLiteral("\n\n") + tr("No keeps the data, and the new readings follow them after a gap.");
+    if (!plot_controls_view->showConfirmDeleteDialog(tr("Clear Data"), question))
         return false;
     plot_view->clearPlot();
     return true;

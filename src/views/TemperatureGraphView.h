@@ -32,6 +32,10 @@ class TemperatureGraphView : public QMainWindow {
     QDockWidget *program_dock;
     SetpointTableView *program_table_view;
 
+    // Before a new connection the stage is connected whatever the answer, so the question says what
+    // keeping the data means.
+    enum class ClearReason { Asked, Connecting };
+
     // Writes the plot as shown; see TemperaturePlotView::exportPlotImage.
     void exportPlotImage(const QString &path);
 
@@ -42,7 +46,7 @@ class TemperatureGraphView : public QMainWindow {
     void enableControls(bool enable);
     void updateTemperature(double temperature);
     // False only when the user declined; an empty plot is left alone without a question.
-    bool clearPlot();
+    bool clearPlot(ClearReason reason = ClearReason::Asked);
     void clearSetpoints();
     // Shows where a playing program stands.
     void updateProgramProgress(const ProgramPlayer::Progress &progress);

@@ -35,6 +35,8 @@ class DialogAnswers {
 
     std::deque<QString> answers;
     QStringList asked;
+    // The text of each question, in order (file dialogs add none).
+    QStringList questions;
 
   private:
     int answer(QDialog &dialog) {
@@ -49,6 +51,7 @@ class DialogAnswers {
             return QDialog::Accepted;
         }
         if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            questions << box->text();
             box->button(reply == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
             return box->result();
         }

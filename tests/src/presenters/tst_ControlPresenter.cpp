@@ -20,11 +20,13 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -64,6 +66,7 @@ class TestControlPresenter : public QObject {
     void savePlotRefusedNames();
     void longSaveCancelKeepsOldFile();
     void saveOntoAFullDiskKeepsTheOldFile();
+    void saveEndInsideProgressUpdate();
     void saveAndLoadSetpoints();
     void loadRefusalsKeepMarkers();
     void pauseWithoutLoop();
@@ -195,9 +198,15 @@ void TestControlPresenter::alreadyEnabledStageWritesEnableAgain() {
     m_sim.clearReceivedCommands();
     DialogAnswers dialogs;
     dialogs.answers = {"no"};  // keep the plot: the loop starts either way
+    const std::size_t kept = m_presenter->plot_view()->pointCount();
     connectStage();
     QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
+    // The connection is made whatever the answer, so the question says what No means.
+    QCOMPARE(dialogs.questions,
+             QStringList{"Do you want to clear the data?\n\n"
+                         "No keeps the data, and the new readings follow them after a gap."});
     QVERIFY(m_presenter->plot_view()->hasData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view()->pointCount() > kept, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_presenter->console_view()->power_button->isChecked(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.receivedCommands().contains("<enable 1>"), 10000);
 }
@@ -564,6 +573,34 @@ void TestControlPresenter::saveOntoAFullDiskKeepsTheOldFile() {
     QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("keep.csv")});
+}
+
+// A modal progress dialog's setValue() runs the pending events, among them the end of the save; the
+// dialog must outlive that call.
+void TestControlPresenter::saveEndInsideProgressUpdate() {
+    DialogAnswers dialogs;
+    TemperaturePlotView *plot = m_presenter->plot_view();
+    for (qint64 i = 0; i < ControlPresenter::SAVE_DIALOG_THRESHOLD; ++i)
+        plot->updateTemperature(20.0 + double(i % 100) / 7.0);
+    const QString path = m_dir.filePath("long.csv");
+    dialogs.answers = {path};
+    QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
+    m_presenter->savePlot();
+    QPointer<QProgressDialog> progress = m_view->findChild<QProgressDialog *>();
+    QVERIFY(progress);
+    QVERIFY(progress->isModal());
+    QElapsedTimer waited;
+    waited.start();
+    int step = 0;
+    while (done.isEmpty() && waited.elapsed() < 60000) {
+        // As the dialog's own timer does; a value between the ends, and never the same one twice.
+        progress->setValue(1 + step++ % 998);
+        QVERIFY2(progress, "the dialog was deleted inside its own setValue()");
+    }
+    QCOMPARE(done.count(), 1);
+    QVERIFY(progress->isHidden());
+    QTRY_VERIFY(!progress);
+    QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
 }
 
 void TestControlPresenter::saveAndLoadSetpoints() {
