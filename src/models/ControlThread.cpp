@@ -582,10 +582,13 @@ void ControlThread::setStop() {
 }
 
 void ControlThread::Loop::setStop() {
+    {
+        QMutexLocker lock(&m_scheduleMutex);
+        // Nothing more is taken; the start time stays, so the pass in progress may still finish.
+        m_player.reset();
+    }
+    // Last: once the loop sees the flag it may end, and a receiver of its end may free this loop.
     m_stop = true;
-    QMutexLocker lock(&m_scheduleMutex);
-    // Nothing more is taken; the start time stays, so the pass in progress may still finish.
-    m_player.reset();
 }
 
 std::vector<ControlThread::Setpoint> ControlThread::Loop::scheduledSetpoints() const {

@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -37,6 +40,7 @@ class TestControlThreadProgram : public QObject {
     void finishMidRampStopsTheWrites();
     void holdWaitsForTheStage();
     void programWithAProblemIsRefused();
+    void stopIsSeenOnlyOnceStopHasDoneItsWork();
 
   private:
     void start(double timeScale = 1.0);
@@ -175,6 +179,42 @@ void TestControlThreadProgram::programWithAProblemIsRefused() {
     QVERIFY_THROWS_EXCEPTION(InvalidArgumentError,
                              m_loop->playProgram(program, ControlThread::wallClockSeconds()));
     QVERIFY(!m_loop->playStartTime());
+}
+
+// Once the loop sees the stop flag it may end, and a receiver of its end may delete it: setStop()
+// must have finished with the loop by then. The program clock runs under the schedule lock that
+// setStop() needs, so a clock that holds on shows whether the flag is out before setStop() is done.
+void TestControlThreadProgram::stopIsSeenOnlyOnceStopHasDoneItsWork() {
+    start();
+    struct Probe {
+        std::atomic<bool> armed{false};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> stopSeen{false};
+    };
+    auto probe = std::make_shared<Probe>();
+    ControlThread *loop = m_loop.get();
+    m_loop->setProgramClock([probe, loop] {
+        if (probe->armed.exchange(false)) {
+            probe->holding = true;
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 1000 && !probe->stopSeen) {
+                probe->stopSeen = loop->isStopSet();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return ControlThread::wallClockSeconds();
+    });
+    SetpointProgram program;
+    program.points = {Point{0.0, 20.0}, Point{3600.0, 30.0}};
+    m_loop->playProgram(program, ControlThread::wallClockSeconds());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_setpoints.empty(), 10000);
+    probe->armed = true;
+    QTRY_VERIFY_WITH_TIMEOUT(probe->holding, 10000);
+    m_loop->setStop();
+    QVERIFY(!probe->stopSeen);
+    QVERIFY(m_loop->isStopSet());
+    QVERIFY(m_loop->scheduledSetpoints().empty());
 }
 
 QTEST_GUILESS_MAIN(TestControlThreadProgram)
