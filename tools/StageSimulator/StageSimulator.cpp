@@ -193,7 +193,7 @@ class StageSimulator::Private {
     QByteArray spoil(const QByteArray &reply, const QString &word);
     void serve();
     void handleInput(TimePoint arrival);
-    void schedule(const QByteArray &reply, TimePoint commandEnd);
+    void schedule(const QByteArray &reply, TimePoint commandEnd, double latencyMs);
     void closeMaster();
 };
 
@@ -380,11 +380,11 @@ QByteArray StageSimulator::Private::answer(const QByteArray &framed) {
     return line;
 }
 
-void StageSimulator::Private::schedule(const QByteArray &reply, TimePoint commandEnd) {
+void StageSimulator::Private::schedule(const QByteArray &reply, TimePoint commandEnd, double latencyMs) {
     if (reply.isEmpty())
         return;
     const auto latency = std::chrono::duration_cast<Nanoseconds>(
-        std::chrono::duration<double, std::milli>(std::max(0.0, options.responseLatencyMs)));
+        std::chrono::duration<double, std::milli>(std::max(0.0, latencyMs)));
     TimePoint at = std::max(commandEnd + latency, transmitFree);
     const Nanoseconds perByte = byteTime();
     Outgoing out;
@@ -422,11 +422,14 @@ void StageSimulator::Private::handleInput(TimePoint arrival) {
         receiveFree += perByte * (close + 1);
         input.remove(0, close + 1);
         QByteArray reply;
+        double latencyMs = 0.0;
         {
+            // The latency may be changed by another thread at any time.
             std::lock_guard lock(mutex);
             reply = answer(framed);
+            latencyMs = options.responseLatencyMs;
         }
-        schedule(reply, receiveFree);
+        schedule(reply, receiveFree, latencyMs);
     }
 }
 
