@@ -133,11 +133,22 @@ void SetpointMarker::updateWidgetPositions() {
     }
     if (!_x_proxy)
         _buildWidgets();
-    const double left = centre.x() + X_OFFSET;
-    _x_proxy->setPos(left, centre.y() - Y_OFFSET - 2 * SPINBOX_HEIGHT);
-    _y_proxy->setPos(left, centre.y() - Y_OFFSET - SPINBOX_HEIGHT);
-    _delete_proxy->setPos(left + SPINBOX_WIDTH + ICON_GAP,
-                          centre.y() - Y_OFFSET - SPINBOX_HEIGHT - ICON_BTN_SIZE / 2);
+    // Above and to the right of the dot; below it or to its left where the plot would cut them off.
+    const double width = SPINBOX_WIDTH + ICON_GAP + ICON_BTN_SIZE;
+    const double height = 2 * SPINBOX_HEIGHT;
+    const QRectF bounds = _vb->sceneRectangle();
+    double left = centre.x() + X_OFFSET;
+    if (left + width > bounds.right())
+        left = centre.x() - X_OFFSET - width;
+    double top = centre.y() - Y_OFFSET - height;
+    if (top < bounds.top())
+        top = centre.y() + Y_OFFSET;
+    // A data area too small for them on either side: they stay inside it, over the dot.
+    left = std::clamp(left, bounds.left(), std::max(bounds.left(), bounds.right() - width));
+    top = std::clamp(top, bounds.top(), std::max(bounds.top(), bounds.bottom() - height));
+    _x_proxy->setPos(left, top);
+    _y_proxy->setPos(left, top + SPINBOX_HEIGHT);
+    _delete_proxy->setPos(left + SPINBOX_WIDTH + ICON_GAP, top + SPINBOX_HEIGHT - ICON_BTN_SIZE / 2);
     _x_proxy->show();
     _y_proxy->show();
     _delete_proxy->show();

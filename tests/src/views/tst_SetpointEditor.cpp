@@ -280,6 +280,43 @@ class TestSetpointEditor : public QObject {
         check();
     }
 
+    // Near an edge of the data area the boxes go to the other side of the dot instead of being cut off.
+    void widgetsStayInsideThePlot_data() {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("middle") << QPointF(500.0, 50.0) << false << false;
+        QTest::newRow("top") << QPointF(500.0, 99.0) << false << true;
+        QTest::newRow("right") << QPointF(990.0, 50.0) << true << false;
+        QTest::newRow("top right") << QPointF(995.0, 99.5) << true << true;
+        QTest::newRow("top left") << QPointF(5.0, 99.5) << false << true;
+        QTest::newRow("bottom right") << QPointF(995.0, 0.5) << true << false;
+    }
+    void widgetsStayInsideThePlot() {
+        QFETCH(QPointF, point);
+        QFETCH(bool, left);
+        QFETCH(bool, below);
+        Editor e({0.0, 1000.0, 0.0, 100.0});
+        e.view->loadSetpoints({{point.x(), point.y()}});
+        SetpointMarker *marker = e.view->setpointMarkers().front();
+        QVERIFY(marker->widgetsShown());
+        const QRectF area = e.vb->sceneRectangle();
+        const QPointF dot = e.vb->mapViewToScene(point);
+        QRectF boxes;
+        for (QWidget *part :
+             {static_cast<QWidget *>(marker->timeBox()), static_cast<QWidget *>(marker->temperatureBox()),
+              static_cast<QWidget *>(marker->deleteButton())}) {
+            const QRectF rect = proxyOf(part)->sceneBoundingRect();
+            QVERIFY2(
+                area.contains(rect),
+                qPrintable(QStringLiteral("%1 outside the data area").arg(part->metaObject()->className())));
+            boxes |= rect;
+        }
+        QVERIFY(!boxes.contains(dot));
+        QCOMPARE(boxes.right() < dot.x(), left);
+        QCOMPARE(boxes.top() > dot.y(), below);
+    }
+
     void themeRecoloursProgram() {
         Editor e;
         e.clickAt({200.0, 50.0});
