@@ -124,7 +124,7 @@ void MainWindow::_connectSignals() {
     connect(menu_bar_presenter, &MenuBarPresenter::connect_signal, connection_presenter,
             &ConnectionToolBarPresenter::toggleConnection);
     // The menu offers a search only when the toolbar's own search button would start one.
-    connect(connection_tool_bar_view->search_action, &QAction::enabledChanged, menu_bar_presenter,
+    connect(connection_presenter, &ConnectionToolBarPresenter::search_enabled_signal, menu_bar_presenter,
             &MenuBarPresenter::toolBarSearchEnabled);
     connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, qApp, &QApplication::closeAllWindows);
     connect(menu_bar_presenter, &MenuBarPresenter::fan_signal, main_view, &CentralWidget::toggleFanView);
@@ -347,8 +347,7 @@ void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
             control_presenter->session(), &StageSession::temperature, status_bar_view,
             [this, loop, text] {
                 // Not from a later connection, nor after the user has already asked to disconnect.
-                if (control_presenter->controlThread() == loop &&
-                    connection_tool_bar_view->connect_action->isChecked())
+                if (control_presenter->controlThread() == loop && connection_presenter->isConnected())
                     status_bar_view->showMessage(text);
             },
             Qt::SingleShotConnection);

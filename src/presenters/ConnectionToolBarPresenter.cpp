@@ -27,6 +27,12 @@ ConnectionToolBarPresenter::ConnectionToolBarPresenter(ConnectionToolBar *view, 
     qRegisterMetaType<ErrorRecord>();
     connect(view->search_action, &QAction::triggered, this, &ConnectionToolBarPresenter::findDevices);
     connect(view->connect_action, &QAction::toggled, this, &ConnectionToolBarPresenter::connectToDevice);
+    connect(view->search_action, &QAction::enabledChanged, this,
+            &ConnectionToolBarPresenter::search_enabled_signal);
+}
+
+bool ConnectionToolBarPresenter::isConnected() const {
+    return view->connect_action->isChecked();
 }
 
 void ConnectionToolBarPresenter::updateTheme() {

@@ -30,11 +30,16 @@ class ConnectionToolBarPresenter : public QObject {
     // when the connection has ended by itself.
     std::function<bool()> confirm_disconnect;
 
+    // Whether the connect action stands for a connection (asked for or made).
+    bool isConnected() const;
+
   signals:
     void device_signal(const HalvexDeviceDetails &details);
     void disconnect_signal();
     void message_signal(const QString &text);
     void warning_signal(const QString &text);
+    // The toolbar's search became available or unavailable (a search running, or a connection).
+    void search_enabled_signal(bool enabled);
 
   public slots:
     void updateTheme();

@@ -4,6 +4,7 @@
 #include "presenters/ControlPresenter.h"
 #include "util/SimulatedStagePort.h"
 #include "views/ConnectionToolBarView.h"
+#include "views/MenuBarView.h"
 
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -77,9 +78,13 @@ void TestConnectionToolBarWiring::connectWithEmptyListDuringSearchKeepsSearchLoc
         release.release();
     });
     ConnectionToolBar *toolbar = window.connection_tool_bar_view;
+    QAction *menuSearch = window.menu_bar_view->search_action;
+    QVERIFY(menuSearch->isEnabled());
     holdSearch = true;
     toolbar->search_action->trigger();
     QVERIFY(!toolbar->search_action->isEnabled());
+    // The menu offers no second search while the toolbar's runs.
+    QVERIFY(!menuSearch->isEnabled());
 
     toolbar->connect_action->trigger();
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("No device selected."));
@@ -91,6 +96,7 @@ void TestConnectionToolBarWiring::connectWithEmptyListDuringSearchKeepsSearchLoc
     release.release();
     QTRY_VERIFY(window.connection_presenter->search_worker == nullptr);
     QVERIFY(toolbar->search_action->isEnabled());
+    QVERIFY(menuSearch->isEnabled());
 }
 
 QTEST_MAIN(TestConnectionToolBarWiring)
