@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewHost.h"
 #include "PlotKit/ViewTransform.h"
+#include "PlotKitSeries/SeriesData.h"
 
 namespace PlotKit {
 

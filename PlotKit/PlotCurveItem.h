@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewItem.h"
+#include "PlotKitSeries/SeriesData.h"
 
 namespace PlotKit {
 

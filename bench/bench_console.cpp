@@ -20,7 +20,7 @@
 
 #include "HalvexWidgets/ColourTheme.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 #include "StageSim/StageSimulator.h"
 #include "models/ControlSignals.h"
 #include "models/ControlThread.h"

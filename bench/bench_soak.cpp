@@ -17,7 +17,7 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "MainWindow.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 #include "StageSim/StageSimulator.h"
 #include "models/SetpointProgram.h"
 #include "models/StageSession.h"

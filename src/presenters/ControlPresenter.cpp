@@ -9,7 +9,7 @@
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "HalvexWidgets/SaveProgressDialog.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 #include "models/RecordingExport.h"
 #include "models/SetpointProgramFile.h"
 #include "models/StageSession.h"

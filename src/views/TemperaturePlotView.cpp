@@ -6,12 +6,12 @@
 #include "PlotKit/InfiniteLine.h"
 #include "PlotKit/MouseClickEvent.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewBox.h"
+#include "PlotKitSeries/SeriesData.h"
+#include "models/JournalChunkSource.h"
 #include "models/RecordingJournalReader.h"
 #include "util/Defaults.h"
 #include "util/SteadyWallClock.h"
-#include "views/JournalChunkSource.h"
 #include "views/SetpointMarker.h"
 
 #include <QFileInfo>

@@ -8,10 +8,10 @@
 #include <memory>
 #include <random>
 
-#include "PlotKit/ChunkSource.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
 #include "PlotKit/ViewBox.h"
+#include "PlotKitSeries/ChunkSource.h"
+#include "PlotKitSeries/SeriesData.h"
 
 using namespace PlotKit;
 

@@ -5,9 +5,9 @@
 #include "PlotKit/InfiniteLine.h"
 #include "PlotKit/OrderedItemSet.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
 #include "PlotKit/TargetItem.h"
 #include "PlotKit/ViewBox.h"
+#include "PlotKitSeries/SeriesData.h"
 #include "PlotTestUtil.h"
 
 using namespace PlotKit;

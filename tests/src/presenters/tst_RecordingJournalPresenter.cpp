@@ -4,7 +4,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 #include "models/RecordingExport.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"

@@ -1,9 +1,9 @@
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "PlotKit/ChunkSource.h"
+#include "PlotKitSeries/ChunkSource.h"
 
 namespace PlotKit {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlotKit/ChunkSource.h"
+#include "PlotKitSeries/ChunkSource.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ namespace PlotKit {
 class SeriesData;
 }
 
-// Gives the live plot's recording back the readings it let go, from the recording's journal. The
+// Gives a recording back the readings its series let go, from the recording's journal. The
 // journal is indexed and read on the pool; what is read reaches the series through queued calls on
 // the user-interface thread. A series lets a chunk go only once the journal holds it whole on disk.
 class JournalChunkSource : public PlotKit::ChunkSource {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 
 using namespace PlotKit;
 

@@ -1,7 +1,7 @@
-#include "views/JournalChunkSource.h"
+#include "models/JournalChunkSource.h"
 
 #include "Foundation/ErrorKinds.h"
-#include "PlotKit/SeriesData.h"
+#include "PlotKitSeries/SeriesData.h"
 #include "models/RecordingJournalReader.h"
 
 #include <QCoreApplication>
