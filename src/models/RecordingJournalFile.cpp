@@ -392,6 +392,62 @@ RecordingJournalFile::Header parseHeader(Window &window, const QString &path, qi
     return header;
 }
 
+// The intact blocks of a journal in order from `from`, past any damage between them.
+class BlockWalker {
+  public:
+    BlockWalker(Window &window, qint64 from) : m_window(window), m_at(from), m_validSize(from) {}
+
+    // The next intact block, or none at the end.
+    std::optional<Block> next() {
+        using File = RecordingJournalFile;
+        std::optional<Block> block = blockAt(m_window, m_at);
+        if (!block || block->sequence < m_expected) {
+            bool nonZero = false;
+            const std::optional<qint64> next = resync(m_window, m_at + 1, m_expected, &nonZero);
+            if (!next) {
+                const auto [first, length] = m_window.span(m_at, 1);
+                m_tailNonZero = nonZero || (length > 0 && first[0] != 0);
+                return std::nullopt;
+            }
+            block = blockAt(m_window, *next);
+            // Sequence numbers count the blocks lost between: their headers take 16 bytes each,
+            // the rest is readings. Without a gap in them, the bytes between held no block.
+            const qint64 lost = *next - m_at;
+            const qint64 blocks = qint64(block->sequence) - qint64(m_expected);
+            const qint64 records = lost - blocks * qint64(File::BLOCK_HEADER_SIZE);
+            if (blocks > 0 && records >= 0 && records % qint64(File::RECORD_SIZE) == 0)
+                m_lost += std::size_t(records / qint64(File::RECORD_SIZE));
+            else if (blocks > 0)
+                m_lost += std::size_t(
+                    std::min(lost / qint64(File::RECORD_SIZE), blocks * qint64(File::MAX_BLOCK_RECORDS)));
+            m_at = *next;
+        }
+        m_blockAt = m_at;
+        m_expected = block->sequence + 1;
+        m_at += block->size;
+        m_validSize = m_at;
+        return block;
+    }
+
+    // Where the block next() returned last begins.
+    qint64 blockStart() const { return m_blockAt; }
+    qint64 validSize() const { return m_validSize; }
+    std::uint32_t expected() const { return m_expected; }
+    // Readings lost to damage between intact blocks so far.
+    std::size_t lost() const { return m_lost; }
+    // At the end: a byte past the last intact block was not zero.
+    bool tailNonZero() const { return m_tailNonZero; }
+
+  private:
+    Window &m_window;
+    qint64 m_at;
+    qint64 m_blockAt = 0;
+    qint64 m_validSize;
+    std::uint32_t m_expected = 0;
+    std::size_t m_lost = 0;
+    bool m_tailNonZero = false;
+};
+
 // Walks the blocks from `from`; the readings go into `contents` when `withReadings`.
 void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournalFile::Contents &contents) {
     using File = RecordingJournalFile;
@@ -402,36 +458,13 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
         contents.temperature.resize(most);
         contents.status.resize(most);
     }
-    qint64 at = from;
-    contents.valid_size = at;
-    std::uint32_t expected = 0;
+    contents.valid_size = from;
     std::uint32_t lastKind = 0;
     // The first of the offer marks that end the blocks so far; -1 when a block of another kind does.
     qint64 offeredAt = -1;
-    bool tailNonZero = false;
-    while (true) {
-        std::optional<Block> block = blockAt(window, at);
-        if (!block || block->sequence < expected) {
-            bool nonZero = false;
-            const std::optional<qint64> next = resync(window, at + 1, expected, &nonZero);
-            if (!next) {
-                const auto [first, length] = window.span(at, 1);
-                tailNonZero = nonZero || (length > 0 && first[0] != 0);
-                break;
-            }
-            block = blockAt(window, *next);
-            // Sequence numbers count the blocks lost between: their headers take 16 bytes each,
-            // the rest is readings. Without a gap in them, the bytes between held no block.
-            const qint64 lost = *next - at;
-            const qint64 blocks = qint64(block->sequence) - qint64(expected);
-            const qint64 records = lost - blocks * qint64(File::BLOCK_HEADER_SIZE);
-            if (blocks > 0 && records >= 0 && records % qint64(File::RECORD_SIZE) == 0)
-                contents.skipped_readings += std::size_t(records / qint64(File::RECORD_SIZE));
-            else if (blocks > 0)
-                contents.skipped_readings += std::size_t(
-                    std::min(lost / qint64(File::RECORD_SIZE), blocks * qint64(File::MAX_BLOCK_RECORDS)));
-            at = *next;
-        }
+    BlockWalker walker(window, from);
+    while (const std::optional<Block> block = walker.next()) {
+        const qint64 at = walker.blockStart();
         const std::uint32_t count = block->kind == File::READINGS_BLOCK ? block->count : 0;
         std::size_t kept = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -488,10 +521,11 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
         if (block->kind != File::ASKED_MARK)
             offeredAt = -1;
         lastKind = block->kind;
-        expected = block->sequence + 1;
-        at += block->size;
-        contents.valid_size = at;
     }
+    contents.valid_size = walker.validSize();
+    contents.skipped_readings += walker.lost();
+    const bool tailNonZero = walker.tailNonZero();
+    const std::uint32_t expected = walker.expected();
     if (withReadings) {
         contents.elapsed.resize(contents.count);
         contents.temperature.resize(contents.count);
@@ -529,6 +563,59 @@ RecordingJournalFile::Contents RecordingJournalFile::read(const QString &path, b
     contents.header = parseHeader(window, path, &headerSize);
     readBlocks(window, headerSize, withReadings, contents);
     return contents;
+}
+
+struct RecordingJournalFile::Stream::State {
+    explicit State(const QString &path)
+        : file{openLocked(path, O_RDONLY, LOCK_SH)},
+          window(file.fd, path),
+          header(parseHeader(window, path, &headerSize)),
+          walker(window, headerSize) {}
+    Descriptor file;
+    Window window;
+    qint64 headerSize = 0;
+    Header header;
+    BlockWalker walker;
+    std::vector<double> elapsed;
+    std::vector<double> temperature;
+    bool ended = false;
+};
+
+RecordingJournalFile::Stream::Stream(const QString &path) : m_state(std::make_unique<State>(path)) {}
+
+RecordingJournalFile::Stream::~Stream() = default;
+
+const RecordingJournalFile::Header &RecordingJournalFile::Stream::header() const {
+    return m_state->header;
+}
+
+bool RecordingJournalFile::Stream::next(std::span<const double> &elapsed,
+                                        std::span<const double> &temperature, std::size_t most) {
+    State &state = *m_state;
+    state.elapsed.clear();
+    state.temperature.clear();
+    while (!state.ended && state.elapsed.size() < std::max<std::size_t>(most, 1)) {
+        const std::optional<Block> block = state.walker.next();
+        if (!block) {
+            state.ended = true;
+            break;
+        }
+        if (block->kind != READINGS_BLOCK)
+            continue;
+        for (std::uint32_t i = 0; i < block->count; ++i) {
+            const uchar *record = block->payload + std::size_t(i) * RECORD_SIZE;
+            const double at = get<double>(record);
+            const double temperatureAt = get<double>(record + 8);
+            // Refused as read() refuses them.
+            if (!std::isfinite(at) || !std::isfinite(temperatureAt))
+                continue;
+            state.elapsed.push_back(at);
+            state.temperature.push_back(temperatureAt);
+        }
+    }
+    elapsed = state.elapsed;
+    temperature = state.temperature;
+    return !state.elapsed.empty();
 }
 
 RecordingJournalFile::Tail RecordingJournalFile::readTail(const QString &path) {

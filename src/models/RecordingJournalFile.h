@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,27 @@ class RecordingJournalFile {
     // cannot be read, JournalInUseError when it is locked, JournalVersionError for another
     // version and JournalHeaderError when the header is damaged or implausible.
     static Contents read(const QString &path, bool withReadings = true, Lock lock = Lock::Shared);
+
+    // The readings of a journal a stretch at a time, in file order and past damage as read() gives
+    // them, holding only a window of the file and one stretch in memory: for writing a recording of
+    // any length to a data file.
+    class Stream {
+      public:
+        // Opens the journal under a shared lock and reads its header. Throws as read() does.
+        explicit Stream(const QString &path);
+        ~Stream();
+        Stream(const Stream &) = delete;
+        Stream &operator=(const Stream &) = delete;
+        // The next readings, about `most` of them (whole blocks); false at the end. The spans stay
+        // valid until the next call. Throws OSError when the file cannot be read.
+        bool next(std::span<const double> &elapsed, std::span<const double> &temperature,
+                  std::size_t most = 65536);
+        const Header &header() const;
+
+      private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
 
     // Reads the header and the last marks only. Throws as read() does.
     static Tail readTail(const QString &path);

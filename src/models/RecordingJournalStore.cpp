@@ -1,6 +1,7 @@
 #include "models/RecordingJournalStore.h"
 
 #include "Foundation/ErrorKinds.h"
+#include "Foundation/ErrorRecord.h"
 #include "HalvexFileFunctions/DelimitedStreamWriter.h"
 #include "util/LoggingFunctions.h"
 
@@ -126,7 +127,13 @@ void RecordingJournalStore::_start(std::function<void()> task) {
         ++m_running->active;
     }
     m_pool->start(QRunnable::create([running = m_running, task = std::move(task)] {
-        task();
+        // What escapes a task on the pool ends the program: each task reports its own failures,
+        // and whatever else comes through is logged here.
+        try {
+            task();
+        } catch (...) {
+            qCCritical(lcJournalStore).noquote() << ErrorRecord::fromCurrentException().message();
+        }
         std::lock_guard lock(running->mutex);
         --running->active;
         running->done.notify_all();
@@ -196,9 +203,9 @@ void RecordingJournalStore::startScan() {
         ScanResult result;
         try {
             result = scan(directory, paths, maxAge, maxBytes);
-        } catch (const Error &error) {
+        } catch (...) {
             // Nothing is deleted on the way out of a failed scan; the next start tries again.
-            warn(error.message());
+            warn(ErrorRecord::fromCurrentException().message());
         }
         QMetaObject::invokeMethod(
             this,
@@ -211,12 +218,15 @@ void RecordingJournalStore::startScan() {
 }
 
 void RecordingJournalStore::exportRecording(const QString &journal, const QString &file) {
-    _start([this, journal, file] {
+    _start([this, journal, file, exporter = exporter ? exporter : &RecordingJournalStore::exportTo] {
         QString error;
         try {
-            exportTo(journal, file);
-        } catch (const Error &failure) {
-            error = failure.message();
+            exporter(journal, file);
+        } catch (...) {
+            // Out of memory too: the user is told, the program goes on.
+            error = ErrorRecord::fromCurrentException().message();
+            if (error.isEmpty())
+                error = QStringLiteral("the data file could not be written");
         }
         QMetaObject::invokeMethod(
             this, [this, file, error] { emit exportFinished(file, error); }, Qt::QueuedConnection);
@@ -224,17 +234,14 @@ void RecordingJournalStore::exportRecording(const QString &journal, const QStrin
 }
 
 void RecordingJournalStore::exportTo(const QString &journal, const QString &file) {
-    const RecordingJournalFile::Contents contents = RecordingJournalFile::read(journal, true);
-    static constexpr std::size_t CHUNK = 65536;
-    std::size_t at = 0;
+    // A stretch at a time: a week's journal is gigabytes.
+    RecordingJournalFile::Stream stream(journal);
     DelimitedStreamWriter writer(file, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
-                                 [&contents, &at](QList<std::span<const double>> &columns) {
-                                     if (at >= contents.count)
+                                 [&stream](QList<std::span<const double>> &columns) {
+                                     std::span<const double> elapsed, temperature;
+                                     if (!stream.next(elapsed, temperature))
                                          return false;
-                                     const std::size_t n = std::min(CHUNK, contents.count - at);
-                                     columns = {std::span<const double>(contents.elapsed.data() + at, n),
-                                                std::span<const double>(contents.temperature.data() + at, n)};
-                                     at += n;
+                                     columns = {elapsed, temperature};
                                      return true;
                                  });
     writer.run();

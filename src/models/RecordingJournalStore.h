@@ -104,8 +104,11 @@ class RecordingJournalStore : public QObject {
     // Writes the readings of a journal to a comma (".csv") or tab (".txt") delimited data file on
     // the pool, without reading them into the plot; exportFinished follows.
     void exportRecording(const QString &journal, const QString &file);
-    // The same on the calling thread. Throws OSError, ValueError.
+    // The same on the calling thread, reading the journal a stretch at a time. Throws OSError,
+    // ValueError.
     static void exportTo(const QString &journal, const QString &file);
+    // For tests: what exportRecording runs instead of exportTo.
+    std::function<void(const QString &journal, const QString &file)> exporter;
 
     // Which of `entries` the limits remove: saved or offered journals last written before
     // `now` - `max_age_seconds`, then the oldest of them until the rest total at most

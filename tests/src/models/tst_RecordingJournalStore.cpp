@@ -329,6 +329,55 @@ class TestRecordingJournalStore : public QObject {
         QCOMPARE(contents.header.start_time, expected);
     }
 
+    // A journal goes to a data file a stretch at a time, with the rows read() gives, also past
+    // damage and across stretches.
+    void exportsWhatReadGives() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(File::fileNameFor(START));
+        QByteArray bytes = File::encodeHeader(stageHeader());
+        std::vector<File::Reading> data;
+        for (int i = 0; i < 70000; ++i)
+            data.push_back({i * 0.25, 20.0 + (i % 1000) / 8.0, 1});
+        std::uint32_t sequence = 0;
+        for (std::size_t at = 0; at < data.size(); at += 8000)
+            File::appendReadingsBlock(bytes, sequence++, data.data() + at,
+                                      std::min<std::size_t>(8000, data.size() - at));
+        bytes[headerSize() + 3 * (16 + 8000 * 20) + 100] ^= 0x40;  // the fourth block is lost
+        writeBytes(path, bytes);
+        const QString out = dir.filePath(QStringLiteral("out.csv"));
+        Store::exportTo(path, out);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        const File::Contents contents = File::read(path);
+        QCOMPARE(contents.count, 62000u);
+        QCOMPARE(qsizetype(lines.size()), qsizetype(contents.count) + 2);  // the header, the last line end
+        for (const std::size_t i :
+             {std::size_t(0), std::size_t(23999), std::size_t(24000), std::size_t(61999)}) {
+            const QList<QByteArray> fields = lines[qsizetype(i) + 1].trimmed().split(',');
+            QCOMPARE(fields[0].toDouble(), contents.elapsed[i]);
+            QCOMPARE(fields[1].toDouble(), contents.temperature[i]);
+        }
+    }
+
+    // Running out of memory on the pool is a failed save for the user, not the end of the program.
+    void anExportThatRunsOutOfMemoryFails() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(File::fileNameFor(START));
+        writeBytes(path, journalBytes({3}));
+        QThreadPool pool;
+        auto store = std::make_unique<Store>(dir.path(), &pool);
+        store->exporter = [](const QString &, const QString &) { throw std::bad_alloc(); };
+        QSignalSpy finished(store.get(), &Store::exportFinished);
+        const QString out = dir.filePath(QStringLiteral("out.csv"));
+        store->exportRecording(path, out);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(0).toString(), out);
+        QVERIFY(!finished.at(0).at(1).toString().isEmpty());
+        QVERIFY(!QFile::exists(out));
+        store.reset();  // waits for no task left hanging
+    }
+
     void limitsNeverRemoveUnsavedJournals_data() {
         QTest::addColumn<qint64>("maxAgeDays");
         QTest::addColumn<qint64>("maxBytes");
