@@ -22,8 +22,8 @@ class ProgramPlayer {
   public:
     static constexpr double MIN_WRITE_INTERVAL = 1.0;  // s, between two ramp values
     static constexpr double MIN_RAMP_CHANGE = 0.01;    // °C
-    static constexpr double MIN_SETPOINT = -20.0;
-    static constexpr double MAX_SETPOINT = 110.0;
+    static constexpr double MIN_SETPOINT = SetpointProgram::MIN_TEMPERATURE;
+    static constexpr double MAX_SETPOINT = SetpointProgram::MAX_TEMPERATURE;
 
     // Where a program that stopped uncleanly (the program or the computer went down) stood.
     struct Resume {

@@ -34,11 +34,8 @@ bool SetpointProgram::isPlain() const {
 QString SetpointProgram::problem() const {
     const std::size_t count = points.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const Point &point = points[i];
-        if (!std::isfinite(point.time) || point.time < 0.0)
-            return QStringLiteral("%1: \"time\" must be a number of seconds from 0.").arg(pointText(i));
-        if (!std::isfinite(point.temperature))
-            return QStringLiteral("%1: \"temperature\" is not a number.").arg(pointText(i));
+        if (QString limits = limitProblem(i, points[i].time, points[i].temperature); !limits.isEmpty())
+            return limits;
     }
     if (isPlain())
         return {};
@@ -85,6 +82,26 @@ QString SetpointProgram::problem() const {
     return {};
 }
 
+QString SetpointProgram::limitProblem(std::size_t index, double time, double temperature) {
+    // NaN fails both comparisons, so it is refused with the same words.
+    if (!timeInRange(time))
+        return QStringLiteral("%1: \"time\" must be a number of seconds from 0 to %2 (365 days).")
+            .arg(pointText(index))
+            .arg(MAX_DURATION, 0, 'f', 0);
+    if (!temperatureInRange(temperature))
+        return QStringLiteral("%1: \"temperature\" must be a number from %2 to %3 °C.")
+            .arg(pointText(index))
+            .arg(MIN_TEMPERATURE)
+            .arg(MAX_TEMPERATURE);
+    return {};
+}
+
+void SetpointProgram::sortPlainSteps() {
+    if (isPlain())
+        std::stable_sort(points.begin(), points.end(),
+                         [](const Point &a, const Point &b) { return a.time < b.time; });
+}
+
 double SetpointProgram::duration() const {
     if (points.empty())
         return 0.0;
@@ -97,4 +114,30 @@ double SetpointProgram::duration() const {
             end += (point.cycle_count - 1) * (points[point.cycle_end].time - point.time);
     }
     return end;
+}
+
+std::vector<SetpointProgram::Planned> SetpointProgram::plan(std::size_t limit) const {
+    std::vector<Planned> result;
+    const int count = static_cast<int>(points.size());
+    double shift = 0.0;
+    for (int i = 0; i < count && result.size() < limit;) {
+        const Point &opener = points[static_cast<std::size_t>(i)];
+        const int end = opener.cycle_end;
+        const bool cycle =
+            end > i && end < count && opener.cycle_count >= 1 && opener.cycle_count <= MAX_CYCLES;
+        if (!cycle) {
+            result.push_back({opener.time + shift, i, 0});
+            ++i;
+            continue;
+        }
+        const double length = points[static_cast<std::size_t>(end)].time - opener.time;
+        for (int pass = 0; pass < opener.cycle_count && result.size() < limit; ++pass) {
+            for (int j = i; j < end && result.size() < limit; ++j)
+                result.push_back(
+                    {points[static_cast<std::size_t>(j)].time + shift + pass * length, j, pass + 1});
+        }
+        shift += (opener.cycle_count - 1) * length;
+        i = end;
+    }
+    return result;
 }

@@ -423,9 +423,12 @@ SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
             throw ProgramPointError(
                 QStringLiteral("Point %1: \"repeat\" must end at a later point.").arg(i + 1));
     }
-    // A program that keeps to the old form plays as before, in whatever order its points come.
+    // Checked in the file's order, so a message names the point as the file has it.
     if (const QString problem = program.problem(); !problem.isEmpty())
         throw ProgramPointError(problem);
+    // A file of plain steps may list its points in any order; it plays in time order wherever it
+    // is played.
+    program.sortPlainSteps();
     return program;
 }
 

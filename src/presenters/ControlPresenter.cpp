@@ -11,6 +11,7 @@
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKitSeries/SeriesData.h"
 #include "models/RecordingExport.h"
+#include "models/SetpointProgramDocument.h"
 #include "models/SetpointProgramFile.h"
 #include "models/StageSession.h"
 #include "models/hardware_models/PeltierStage.h"
@@ -84,6 +85,8 @@ void ControlPresenter::_connectSignals() {
             &ControlPresenter::loadSetpoints);
     connect(m_setpoint_controls_view->play_pause_button, &QAbstractButton::toggled, this,
             &ControlPresenter::toggleSetpointProgram);
+    connect(m_graph_view->programDocument(), &SetpointProgramDocument::refused, this,
+            &ControlPresenter::message_signal);
 }
 
 // The session passes on only what its attached loop sends, so these are made once.
@@ -248,6 +251,8 @@ void ControlPresenter::_lockEditing(bool locked) {
     setpoints->load_setpoints_button->setEnabled(!locked);
     m_plot_controls_view->clear_button->setEnabled(!locked && !m_export);
     m_console_view->setpoint_box->setEnabled(!locked && m_session->isRunning());
+    // Undo and redo would change the drawing of the program that plays, not what plays.
+    m_graph_view->programDocument()->setLocked(locked);
 }
 
 void ControlPresenter::_refusePlay(const QString &message) {

@@ -21,23 +21,23 @@ constexpr double WIDGET_Z = 1000.0;
 
 SetpointMarker::SetpointMarker(PlotKit::PlotWidget *plot, double x, double y, const QString &color,
                                QObject *parent)
-    : QObject(parent), _plot(plot), _vb(plot->viewBox()), _scene(plot->scene()) {
-    std::tie(_x, _y) = _clamp(x, y);
-    _dot = new SetpointDot(QPointF(_x, _y), DOT_SIZE);
+    : QObject(parent), m_plot(plot), m_vb(plot->viewBox()), m_scene(plot->scene()) {
+    std::tie(m_x, m_y) = _clamp(x, y);
+    m_dot = new SetpointDot(QPointF(m_x, m_y), DOT_SIZE);
     setColor(color);
-    _plot->addItem(_dot);
+    m_plot->addItem(m_dot);
     setMovable(false);
-    connect(_dot, &PlotKit::TargetItem::positionChanged, this, &SetpointMarker::_onDragMoved);
-    connect(_dot, &PlotKit::TargetItem::dragFinished, this, &SetpointMarker::_onDragFinished);
+    connect(m_dot, &PlotKit::TargetItem::positionChanged, this, &SetpointMarker::_onDragMoved);
+    connect(m_dot, &PlotKit::TargetItem::dragFinished, this, &SetpointMarker::_onDragFinished);
     updateWidgetPositions();
 }
 
 SetpointMarker::~SetpointMarker() {
     // Deleting a proxy deletes the widget it holds.
-    delete _x_proxy;
-    delete _y_proxy;
-    delete _delete_proxy;
-    delete _dot;
+    delete m_xProxy;
+    delete m_yProxy;
+    delete m_deleteProxy;
+    delete m_dot;
 }
 
 std::pair<double, double> SetpointMarker::_clamp(double x, double y) {
@@ -45,35 +45,35 @@ std::pair<double, double> SetpointMarker::_clamp(double x, double y) {
 }
 
 void SetpointMarker::setWidgetsVisible(bool visible) {
-    _widgetsVisible = visible;
+    m_widgetsVisible = visible;
     updateWidgetPositions();
 }
 
 void SetpointMarker::setMovable(bool movable) {
-    _dot->setMovable(movable);
+    m_dot->setMovable(movable);
 }
 
 bool SetpointMarker::containsScenePos(QPointF scenePos) const {
-    return !_removed && _dot->sceneRectangle().contains(scenePos);
+    return !m_removed && m_dot->sceneRectangle().contains(scenePos);
 }
 
 bool SetpointMarker::widgetsShown() const {
-    return _x_proxy && _x_proxy->isVisible();
+    return m_xProxy && m_xProxy->isVisible();
 }
 
 void SetpointMarker::setColor(const QString &color) {
-    _color = color;
+    m_color = color;
     const QColor colour(color);
     QPen pen(colour, 2);
     pen.setCosmetic(true);
-    _dot->setPen(pen);
-    _dot->setBrush(colour);
-    if (_delete_btn)
+    m_dot->setPen(pen);
+    m_dot->setBrush(colour);
+    if (m_deleteButton)
         _paintDeleteGlyph();
 }
 
 void SetpointMarker::_paintDeleteGlyph() {
-    _delete_btn->setIcon(IconFont::icon(DELETE_ICON, QColor(_color)));
+    m_deleteButton->setIcon(IconFont::icon(DELETE_ICON, QColor(m_color)));
 }
 
 NoScrollSpinBox *SetpointMarker::_makeSpinBox(double min_val, double max_val, const QString &suffix,
@@ -87,56 +87,56 @@ NoScrollSpinBox *SetpointMarker::_makeSpinBox(double min_val, double max_val, co
 
 // Built on first show: a program of thousands of points, most never edited, costs only its dots.
 void SetpointMarker::_buildWidgets() {
-    _x_spin = _makeSpinBox(X_MIN, X_MAX, QStringLiteral(" s"), _x);
-    _y_spin = _makeSpinBox(Y_MIN, Y_MAX, QStringLiteral(" °C"), _y);
-    _delete_btn = new QPushButton();
-    _delete_btn->setIconSize(QSize(16, 16));
-    _delete_btn->setFixedSize(ICON_BTN_SIZE, ICON_BTN_SIZE);
+    m_xSpin = _makeSpinBox(X_MIN, X_MAX, QStringLiteral(" s"), m_x);
+    m_ySpin = _makeSpinBox(Y_MIN, Y_MAX, QStringLiteral(" °C"), m_y);
+    m_deleteButton = new QPushButton();
+    m_deleteButton->setIconSize(QSize(16, 16));
+    m_deleteButton->setFixedSize(ICON_BTN_SIZE, ICON_BTN_SIZE);
     _paintDeleteGlyph();
 
-    for (auto *proxy : {&_x_proxy, &_y_proxy, &_delete_proxy}) {
+    for (auto *proxy : {&m_xProxy, &m_yProxy, &m_deleteProxy}) {
         *proxy = new QGraphicsProxyWidget();
         (*proxy)->setZValue(WIDGET_Z);
         (*proxy)->hide();
     }
-    _x_proxy->setWidget(_x_spin);
-    _y_proxy->setWidget(_y_spin);
-    _delete_proxy->setWidget(_delete_btn);
-    for (auto *proxy : {_x_proxy, _y_proxy, _delete_proxy})
-        _scene->addItem(proxy);
+    m_xProxy->setWidget(m_xSpin);
+    m_yProxy->setWidget(m_ySpin);
+    m_deleteProxy->setWidget(m_deleteButton);
+    for (auto *proxy : {m_xProxy, m_yProxy, m_deleteProxy})
+        m_scene->addItem(proxy);
 
-    connect(_x_spin, &QDoubleSpinBox::valueChanged, this, &SetpointMarker::_onValueChanged);
-    connect(_y_spin, &QDoubleSpinBox::valueChanged, this, &SetpointMarker::_onValueChanged);
+    connect(m_xSpin, &QDoubleSpinBox::valueChanged, this, &SetpointMarker::_onValueChanged);
+    connect(m_ySpin, &QDoubleSpinBox::valueChanged, this, &SetpointMarker::_onValueChanged);
     // Queued: the marker may be destroyed in answer, which must not happen inside the click.
-    connect(_delete_btn, &QPushButton::clicked, this, &SetpointMarker::_deleteSelf, Qt::QueuedConnection);
+    connect(m_deleteButton, &QPushButton::clicked, this, &SetpointMarker::_deleteSelf, Qt::QueuedConnection);
 }
 
 void SetpointMarker::updateWidgetPositions() {
     auto hideAll = [this] {
-        if (_x_proxy) {
-            _x_proxy->hide();
-            _y_proxy->hide();
-            _delete_proxy->hide();
+        if (m_xProxy) {
+            m_xProxy->hide();
+            m_yProxy->hide();
+            m_deleteProxy->hide();
         }
     };
-    if (!_widgetsVisible || _removed) {
+    if (!m_widgetsVisible || m_removed) {
         hideAll();
         return;
     }
-    const QPointF centre = _vb->mapViewToScene(QPointF(_x, _y));
+    const QPointF centre = m_vb->mapViewToScene(QPointF(m_x, m_y));
     // A dot outside the data area is clipped away; boxes floating beside nothing would only confuse.
     const double half = DOT_SIZE / 2.0;
-    const QRectF area = _vb->sceneRectangle().adjusted(-half, -half, half, half);
+    const QRectF area = m_vb->sceneRectangle().adjusted(-half, -half, half, half);
     if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !area.contains(centre)) {
         hideAll();
         return;
     }
-    if (!_x_proxy)
+    if (!m_xProxy)
         _buildWidgets();
     // Above and to the right of the dot; below it or to its left where the plot would cut them off.
     const double width = SPINBOX_WIDTH + ICON_GAP + ICON_BTN_SIZE;
     const double height = 2 * SPINBOX_HEIGHT;
-    const QRectF bounds = _vb->sceneRectangle();
+    const QRectF bounds = m_vb->sceneRectangle();
     double left = centre.x() + X_OFFSET;
     if (left + width > bounds.right())
         left = centre.x() - X_OFFSET - width;
@@ -146,88 +146,90 @@ void SetpointMarker::updateWidgetPositions() {
     // A data area too small for them on either side: they stay inside it, over the dot.
     left = std::clamp(left, bounds.left(), std::max(bounds.left(), bounds.right() - width));
     top = std::clamp(top, bounds.top(), std::max(bounds.top(), bounds.bottom() - height));
-    _x_proxy->setPos(left, top);
-    _y_proxy->setPos(left, top + SPINBOX_HEIGHT);
-    _delete_proxy->setPos(left + SPINBOX_WIDTH + ICON_GAP, top + SPINBOX_HEIGHT - ICON_BTN_SIZE / 2);
-    _x_proxy->show();
-    _y_proxy->show();
-    _delete_proxy->show();
+    m_xProxy->setPos(left, top);
+    m_yProxy->setPos(left, top + SPINBOX_HEIGHT);
+    m_deleteProxy->setPos(left + SPINBOX_WIDTH + ICON_GAP, top + SPINBOX_HEIGHT - ICON_BTN_SIZE / 2);
+    m_xProxy->show();
+    m_yProxy->show();
+    m_deleteProxy->show();
 }
 
 void SetpointMarker::remove() {
-    if (_removed)
+    if (m_removed)
         return;
-    _removed = true;
-    _plot->removeItem(_dot);
-    for (auto *proxy : {_x_proxy, _y_proxy, _delete_proxy}) {
+    m_removed = true;
+    m_plot->removeItem(m_dot);
+    for (auto *proxy : {m_xProxy, m_yProxy, m_deleteProxy}) {
         if (proxy && proxy->scene())
             proxy->scene()->removeItem(proxy);
     }
 }
 
 void SetpointMarker::_setBoxValues() {
-    if (!_x_spin)
+    if (!m_xSpin)
         return;
-    _updating = true;
-    _x_spin->setValue(_x);
-    _y_spin->setValue(_y);
-    _updating = false;
+    m_updating = true;
+    m_xSpin->setValue(m_x);
+    m_ySpin->setValue(m_y);
+    m_updating = false;
 }
 
 void SetpointMarker::commitPendingEdits() {
-    if (!_x_spin)
+    if (!m_xSpin)
         return;
-    _x_spin->interpretText();
-    _y_spin->interpretText();
+    m_xSpin->interpretText();
+    m_ySpin->interpretText();
 }
 
 void SetpointMarker::_onValueChanged() {
-    if (_updating)
+    if (m_updating)
         return;
-    _x = _x_spin->value();
-    _y = _y_spin->value();
-    _updating = true;
-    _dot->setPosition(QPointF(_x, _y));
-    _updating = false;
+    m_x = m_xSpin->value();
+    m_y = m_ySpin->value();
+    m_updating = true;
+    m_dot->setPosition(QPointF(m_x, m_y));
+    m_updating = false;
     emit change_signal();
     updateWidgetPositions();
 }
 
 void SetpointMarker::_onDragMoved() {
-    if (_updating)
+    if (m_updating)
         return;
-    const QPointF position = _dot->position();
+    const QPointF position = m_dot->position();
     const auto [x, y] = _clamp(position.x(), position.y());
     if (x != position.x() || y != position.y()) {
-        _updating = true;
-        _dot->setPosition(QPointF(x, y));
-        _updating = false;
+        m_updating = true;
+        m_dot->setPosition(QPointF(x, y));
+        m_updating = false;
     }
-    _x = x;
-    _y = y;
+    m_x = x;
+    m_y = y;
+    ++m_dragSteps;
     emit change_signal();
     updateWidgetPositions();
 }
 
 void SetpointMarker::_onDragFinished() {
+    m_dragSteps = 0;
     _setBoxValues();
 }
 
+void SetpointMarker::setValues(double x, double y) {
+    if (x == m_x && y == m_y)
+        return;
+    m_x = x;
+    m_y = y;
+    m_updating = true;
+    m_dot->setPosition(QPointF(x, y));
+    m_updating = false;
+    // The boxes keep the old values while the dot is dragged, as for the drag itself.
+    if (m_dragSteps == 0)
+        _setBoxValues();
+    updateWidgetPositions();
+}
+
 void SetpointMarker::_deleteSelf() {
-    if (!_removed)
+    if (!m_removed)
         emit delete_signal(this);
-}
-
-SetpointProgram::Point SetpointMarker::point() const {
-    SetpointProgram::Point result{_x, _y, _ramp, _hold};
-    result.cycle_end = _cycle_end;
-    result.cycle_count = _cycle_count;
-    return result;
-}
-
-void SetpointMarker::setShape(const SetpointProgram::Point &shape) {
-    _ramp = shape.ramp;
-    _hold = shape.hold;
-    _cycle_end = shape.cycle_end;
-    _cycle_count = shape.cycle_count;
 }

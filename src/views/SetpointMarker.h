@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/SetpointProgram.h"
+#include "models/SetpointProgramDocument.h"
 
 #include <QObject>
 #include <QPointF>
@@ -19,9 +20,10 @@ class ViewBox;
 }  // namespace PlotKit
 
 // One point of a setpoint program drawn on a plot: a dot in the data area, and beside it two
-// boxes for its time and temperature and a delete button. The boxes and the button live in the
-// plot's scene (they keep their pixel size and may overlap an axis) and are only built once they
-// are first shown, so a long program loads at once.
+// boxes for its time and temperature and a delete button. It shows the point of the program's
+// document with its id and reports the user's drags and typing; the document decides. The boxes and the
+// button live in the plot's scene (they keep their pixel size and may overlap an axis) and are only built
+// once they are first shown, so a long program loads at once.
 class SetpointMarker : public QObject {
     Q_OBJECT
   public:
@@ -32,24 +34,28 @@ class SetpointMarker : public QObject {
     static constexpr int X_OFFSET = 8;
     static constexpr int Y_OFFSET = 4;
     static constexpr int DOT_SIZE = 12;
+    // A program's limits (a year, -20 to 110 °C), defined once by the program.
     static constexpr double X_MIN = 0.0;
-    static constexpr double X_MAX = 86400.0;
-    static constexpr double Y_MIN = -20.0;
-    static constexpr double Y_MAX = 110.0;
+    static constexpr double X_MAX = SetpointProgram::MAX_DURATION;
+    static constexpr double Y_MIN = SetpointProgram::MIN_TEMPERATURE;
+    static constexpr double Y_MAX = SetpointProgram::MAX_TEMPERATURE;
 
     SetpointMarker(PlotKit::PlotWidget *plot, double x, double y, const QString &color,
                    QObject *parent = nullptr);
     ~SetpointMarker() override;
 
-    std::pair<double, double> getValues() const { return {_x, _y}; }
-    // The point with how the program goes on from it: ramp, hold and the cycle it starts.
-    SetpointProgram::Point point() const;
-    void setShape(const SetpointProgram::Point &shape);
+    std::pair<double, double> getValues() const { return {m_x, m_y}; }
+    // Shows the point at (x, y) without reporting it.
+    void setValues(double x, double y);
+    SetpointProgramDocument::Id id() const { return m_id; }
+    void setId(SetpointProgramDocument::Id id) { m_id = id; }
+    // While change_signal is sent: the change is a step of a drag after its first.
+    bool continuesDrag() const { return m_dragSteps > 1; }
     void setWidgetsVisible(bool visible);
     void setMovable(bool movable);
     bool containsScenePos(QPointF scenePos) const;
     void setColor(const QString &color);
-    QString color() const { return _color; }
+    QString color() const { return m_color; }
     void updateWidgetPositions();
     // Takes in text typed into the boxes but not yet entered (Enter or focus-out would).
     void commitPendingEdits();
@@ -59,11 +65,11 @@ class SetpointMarker : public QObject {
     static std::pair<double, double> _clamp(double x, double y);
 
     // For tests and the view: the parts, null until built.
-    PlotKit::TargetItem *dot() const { return _dot; }
-    NoScrollSpinBox *timeBox() const { return _x_spin; }
-    NoScrollSpinBox *temperatureBox() const { return _y_spin; }
-    QPushButton *deleteButton() const { return _delete_btn; }
-    bool widgetsBuilt() const { return _x_spin != nullptr; }
+    PlotKit::TargetItem *dot() const { return m_dot; }
+    NoScrollSpinBox *timeBox() const { return m_xSpin; }
+    NoScrollSpinBox *temperatureBox() const { return m_ySpin; }
+    QPushButton *deleteButton() const { return m_deleteButton; }
+    bool widgetsBuilt() const { return m_xSpin != nullptr; }
     bool widgetsShown() const;
 
   signals:
@@ -82,24 +88,22 @@ class SetpointMarker : public QObject {
     void _paintDeleteGlyph();
     void _setBoxValues();
 
-    PlotKit::PlotWidget *_plot;
-    PlotKit::ViewBox *_vb;
-    QGraphicsScene *_scene;
-    double _x = 0.0;
-    double _y = 0.0;
-    QString _color;
-    bool _updating = false;
-    bool _widgetsVisible = false;
-    bool _removed = false;
-    bool _ramp = false;
-    bool _hold = false;
-    int _cycle_end = -1;
-    int _cycle_count = 1;
-    PlotKit::TargetItem *_dot = nullptr;
-    NoScrollSpinBox *_x_spin = nullptr;
-    QGraphicsProxyWidget *_x_proxy = nullptr;
-    NoScrollSpinBox *_y_spin = nullptr;
-    QGraphicsProxyWidget *_y_proxy = nullptr;
-    QPushButton *_delete_btn = nullptr;
-    QGraphicsProxyWidget *_delete_proxy = nullptr;
+    PlotKit::PlotWidget *m_plot;
+    PlotKit::ViewBox *m_vb;
+    QGraphicsScene *m_scene;
+    SetpointProgramDocument::Id m_id = 0;
+    double m_x = 0.0;
+    double m_y = 0.0;
+    QString m_color;
+    bool m_updating = false;
+    bool m_widgetsVisible = false;
+    bool m_removed = false;
+    int m_dragSteps = 0;
+    PlotKit::TargetItem *m_dot = nullptr;
+    NoScrollSpinBox *m_xSpin = nullptr;
+    QGraphicsProxyWidget *m_xProxy = nullptr;
+    NoScrollSpinBox *m_ySpin = nullptr;
+    QGraphicsProxyWidget *m_yProxy = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+    QGraphicsProxyWidget *m_deleteProxy = nullptr;
 };

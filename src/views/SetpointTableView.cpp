@@ -1,6 +1,7 @@
 #include "views/SetpointTableView.h"
 
 #include "Foundation/NumberText.h"
+#include "models/SetpointProgramDocument.h"
 #include "util/DurationText.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 SetpointTableView::SetpointTableView(QWidget *parent) : QWidget(parent) {
     status_label = new QLabel(this);
@@ -35,10 +37,25 @@ SetpointTableView::SetpointTableView(QWidget *parent) : QWidget(parent) {
     connect(table, &QTableWidget::itemChanged, this, &SetpointTableView::_onItemChanged);
 }
 
+void SetpointTableView::setDocument(SetpointProgramDocument *document) {
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    if (m_document) {
+        connect(m_document, &SetpointProgramDocument::changed, this, &SetpointTableView::_documentChanged);
+        connect(m_document, &SetpointProgramDocument::refused, status_label, &QLabel::setText);
+    }
+    _documentChanged();
+}
+
+SetpointProgram SetpointTableView::program() const {
+    return m_document ? m_document->program() : SetpointProgram();
+}
+
 QTableWidgetItem *SetpointTableView::_item(const QString &text, bool editable) const {
     auto *item = new QTableWidgetItem(text);
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (editable && _editable)
+    if (editable && m_editable)
         flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
     return item;
@@ -46,17 +63,16 @@ QTableWidgetItem *SetpointTableView::_item(const QString &text, bool editable) c
 
 QTableWidgetItem *SetpointTableView::_checkItem(bool checked, const QString &on, const QString &off) const {
     auto *item = _item(checked ? on : off, false);
-    if (_editable)
+    if (m_editable)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     return item;
 }
 
-void SetpointTableView::setProgram(const SetpointProgram &program) {
-    _program = program;
+void SetpointTableView::_documentChanged() {
     // A long program is only put into rows once the table is seen.
     if (!isVisible()) {
-        _stale = true;
+        m_stale = true;
         return;
     }
     _fill();
@@ -64,19 +80,20 @@ void SetpointTableView::setProgram(const SetpointProgram &program) {
 
 void SetpointTableView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (_stale)
+    if (m_stale)
         _fill();
 }
 
 void SetpointTableView::setEditable(bool editable) {
-    _editable = editable;
+    m_editable = editable;
     _fill();
 }
 
 void SetpointTableView::_fill() {
-    _stale = false;
-    _filling = true;
-    const auto &points = _program.points;
+    m_stale = false;
+    m_filling = true;
+    const SetpointProgram shown = program();
+    const auto &points = shown.points;
     table->setRowCount(static_cast<int>(points.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
         const SetpointProgram::Point &point = points[static_cast<std::size_t>(row)];
@@ -89,57 +106,56 @@ void SetpointTableView::_fill() {
         table->setItem(row, CYCLES, _item(cycle ? QString::number(point.cycle_count) : QString(), !last));
         table->setItem(row, UNTIL, _item(cycle ? QString::number(point.cycle_end + 1) : QString(), !last));
     }
-    _filling = false;
-    status_label->setText(_program.problem());
+    m_filling = false;
+    status_label->setText(shown.problem());
 }
 
-QString SetpointTableView::_readTable(SetpointProgram &program) const {
-    program.points.clear();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        SetpointProgram::Point point;
-        const QString name = tr("Point %1").arg(row + 1);
-        bool ok = false;
-        point.time = QLocale::c().toDouble(table->item(row, TIME)->text().trimmed(), &ok);
-        if (!ok || point.time < 0.0 || point.time > 86400.0)
-            return tr("%1: the time must be a number of seconds from 0 to 86400.").arg(name);
-        point.temperature = QLocale::c().toDouble(table->item(row, TEMPERATURE)->text().trimmed(), &ok);
-        if (!ok || point.temperature < -20.0 || point.temperature > 110.0)
-            return tr("%1: the temperature must be a number from -20 to 110 °C.").arg(name);
-        point.ramp = table->item(row, RAMP)->checkState() == Qt::Checked;
-        point.hold = table->item(row, HOLD)->checkState() == Qt::Checked;
-        const QString cycles = table->item(row, CYCLES)->text().trimmed();
-        const QString until = table->item(row, UNTIL)->text().trimmed();
-        if (!cycles.isEmpty() || !until.isEmpty()) {
-            point.cycle_count = cycles.isEmpty() ? 2 : cycles.toInt(&ok);
-            if (!ok)
-                return tr("%1: the cycles must be a whole number.").arg(name);
-            // Without an end, a cycle runs up to the next point.
-            point.cycle_end = until.isEmpty() ? row + 1 : until.toInt(&ok) - 1;
-            if (!ok)
-                return tr("%1: the cycle must end at a point number.").arg(name);
-        }
-        program.points.push_back(point);
+QString SetpointTableView::_readRow(int row, SetpointProgram::Point &point) const {
+    const QString name = tr("Point %1").arg(row + 1);
+    bool ok = false;
+    // A text that is not a number is refused by the program's limits, in their words.
+    constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+    point.time = QLocale::c().toDouble(table->item(row, TIME)->text().trimmed(), &ok);
+    if (!ok)
+        point.time = NOT_A_NUMBER;
+    point.temperature = QLocale::c().toDouble(table->item(row, TEMPERATURE)->text().trimmed(), &ok);
+    if (!ok)
+        point.temperature = NOT_A_NUMBER;
+    point.ramp = table->item(row, RAMP)->checkState() == Qt::Checked;
+    point.hold = table->item(row, HOLD)->checkState() == Qt::Checked;
+    const QString cycles = table->item(row, CYCLES)->text().trimmed();
+    const QString until = table->item(row, UNTIL)->text().trimmed();
+    if (!cycles.isEmpty() || !until.isEmpty()) {
+        point.cycle_count = cycles.isEmpty() ? 2 : cycles.toInt(&ok);
+        if (!ok)
+            return tr("%1: the cycles must be a whole number.").arg(name);
+        // Without an end, a cycle runs up to the next point.
+        point.cycle_end = until.isEmpty() ? row + 1 : until.toInt(&ok) - 1;
+        if (!ok)
+            return tr("%1: the cycle must end at a point number.").arg(name);
     }
-    return program.problem();
+    return {};
 }
 
-void SetpointTableView::_onItemChanged() {
-    if (_filling)
+void SetpointTableView::_onItemChanged(QTableWidgetItem *item) {
+    if (m_filling || !m_document)
         return;
-    SetpointProgram edited;
-    const QString problem = _readTable(edited);
-    if (!problem.isEmpty()) {
-        // Refused: the table shows the program as it was, and why. Refilled after this signal, as
-        // refilling replaces the item that sent it.
-        QTimer::singleShot(0, this, [this, problem] {
-            _fill();
-            status_label->setText(problem);
-        });
-        return;
-    }
-    _program = edited;
-    // Handed on after this signal too: the owner's answer refills the table.
-    QTimer::singleShot(0, this, [this, edited] { emit programEdited(edited); });
+    const int row = item->row();
+    SetpointProgram::Point point;
+    QString problem = _readRow(row, point);
+    // Handed on after this signal: the document's answer refills the table, which replaces the
+    // item that sent it.
+    QTimer::singleShot(0, this, [this, row, point, problem]() mutable {
+        if (!m_document)
+            return;
+        if (problem.isEmpty())
+            problem = m_document->changePoint(static_cast<std::size_t>(row), point);
+        if (problem.isEmpty())
+            return;
+        // Refused: the table shows the program as it is, and why.
+        _fill();
+        status_label->setText(problem);
+    });
 }
 
 QString SetpointTableView::progressText(const ProgramPlayer::Progress &progress, int points,
@@ -159,8 +175,8 @@ QString SetpointTableView::progressText(const ProgramPlayer::Progress &progress,
 }
 
 void SetpointTableView::updateProgress(const ProgramPlayer::Progress &progress) {
-    status_label->setText(
-        progressText(progress, static_cast<int>(_program.points.size()), QDateTime::currentDateTime()));
+    status_label->setText(progressText(progress, m_document ? static_cast<int>(m_document->size()) : 0,
+                                       QDateTime::currentDateTime()));
     if (progress.point >= 0 && progress.point < table->rowCount())
         table->setCurrentCell(progress.point, TIME);
 }

@@ -6,13 +6,14 @@
 #include <QWidget>
 
 class QLabel;
+class SetpointProgramDocument;
 class QTableWidget;
 class QTableWidgetItem;
 
-// The setpoint program as a table beside the plot: one row per point with its time, temperature,
-// ramp or step, hold, and the cycle it starts. Edited from the keyboard; an edit that would make
-// the program unplayable is refused with the reason and the table shows the program again. While a
-// program plays, the label above says where it stands.
+// The setpoint program's document as a table beside the plot: one row per point with its time,
+// temperature, ramp or step, hold, and the cycle it starts. Edited from the keyboard; the document
+// refuses an edit outside the limits or one that would make the program unplayable, the label says
+// why and the table shows the program again. While a program plays, the label says where it stands.
 class SetpointTableView : public QWidget {
     Q_OBJECT
   public:
@@ -23,16 +24,14 @@ class SetpointTableView : public QWidget {
     QLabel *status_label;
     QTableWidget *table;
 
-    const SetpointProgram &program() const { return _program; }
+    // The document shown; it must outlive the view or be replaced first.
+    void setDocument(SetpointProgramDocument *document);
+    SetpointProgramDocument *document() const { return m_document; }
+    SetpointProgram program() const;
     // The text the label shows for a progress report; `now` is the clock time of the report.
     static QString progressText(const ProgramPlayer::Progress &progress, int points, const QDateTime &now);
 
-  signals:
-    // A keyboard edit gave this playable program; the owner hands it back through setProgram.
-    void programEdited(const SetpointProgram &program);
-
   public slots:
-    void setProgram(const SetpointProgram &program);
     void setEditable(bool editable);
     void updateProgress(const ProgramPlayer::Progress &progress);
 
@@ -40,17 +39,18 @@ class SetpointTableView : public QWidget {
     void showEvent(QShowEvent *event) override;
 
   private slots:
-    void _onItemChanged();
+    void _onItemChanged(QTableWidgetItem *item);
 
   private:
     void _fill();
     QTableWidgetItem *_item(const QString &text, bool editable) const;
     QTableWidgetItem *_checkItem(bool checked, const QString &on, const QString &off) const;
-    // The program as the table now shows it, or the reason it cannot be one.
-    QString _readTable(SetpointProgram &program) const;
+    void _documentChanged();
+    // The point as row `row` now shows it, or the reason it cannot be one.
+    QString _readRow(int row, SetpointProgram::Point &point) const;
 
-    SetpointProgram _program;
-    bool _editable = false;
-    bool _filling = false;
-    bool _stale = false;
+    SetpointProgramDocument *m_document = nullptr;
+    bool m_editable = false;
+    bool m_filling = false;
+    bool m_stale = false;
 };

@@ -1,12 +1,14 @@
 #include "views/TemperatureGraphView.h"
 
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "models/SetpointProgramDocument.h"
 #include "views/SetpointTableView.h"
 #include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
 #include "views/TemperatureSetpointToolbar.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDockWidget>
 
 TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent) {
@@ -34,17 +36,47 @@ TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent
     program_dock->setWidget(program_table_view);
     addDockWidget(Qt::RightDockWidgetArea, program_dock);
     program_dock->hide();
-    // The table and the markers are two faces of one program.
-    connect(plot_view, &TemperaturePlotView::programChanged, this,
-            [this] { program_table_view->setProgram(plot_view->getProgram()); });
-    connect(program_table_view, &SetpointTableView::programEdited, plot_view,
-            &TemperaturePlotView::loadProgram);
+
+    undo_action = new QAction(tr("Undo"), this);
+    undo_action->setShortcut(QKeySequence::Undo);
+    undo_action->setStatusTip(tr("Undo the last change to the setpoint program."));
+    redo_action = new QAction(tr("Redo"), this);
+    // Ctrl+Shift+Z on every platform, as users of other editors expect.
+    redo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redo_action->setStatusTip(tr("Redo the last undone change to the setpoint program."));
+    for (QAction *action : {undo_action, redo_action}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(undo_action, &QAction::triggered, this, [this] { programDocument()->undo(); });
+    connect(redo_action, &QAction::triggered, this, [this] { programDocument()->redo(); });
+    // The table and the markers are two views of one program.
+    setProgramDocument(plot_view->programDocument());
     connect(setpoint_controls_view->setpoint_button, &QAbstractButton::toggled, this, [this](bool editing) {
         program_table_view->setEditable(editing);
         program_dock->setVisible(editing);
     });
     setExpanded(false);
     resize(sizeHint());
+}
+
+SetpointProgramDocument *TemperatureGraphView::programDocument() const {
+    return plot_view->programDocument();
+}
+
+void TemperatureGraphView::setProgramDocument(SetpointProgramDocument *document) {
+    if (SetpointProgramDocument *old = programDocument(); old != document)
+        disconnect(old, nullptr, this, nullptr);
+    plot_view->setProgramDocument(document);
+    program_table_view->setDocument(document);
+    connect(document, &SetpointProgramDocument::historyChanged, this,
+            &TemperatureGraphView::_updateUndoActions, Qt::UniqueConnection);
+    _updateUndoActions();
+}
+
+void TemperatureGraphView::_updateUndoActions() {
+    undo_action->setEnabled(programDocument()->canUndo());
+    redo_action->setEnabled(programDocument()->canRedo());
 }
 
 void TemperatureGraphView::setExpanded(bool expanded) {
@@ -99,5 +131,5 @@ void TemperatureGraphView::exportPlotImage(const QString &path) {
 void TemperatureGraphView::updateProgramProgress(const ProgramPlayer::Progress &progress) {
     program_dock->show();
     program_table_view->updateProgress(progress);
-    plot_view->setPlannedShift(progress.point, progress.held);
+    plot_view->setPlannedShift(progress.point, progress.held, progress.cycle);
 }

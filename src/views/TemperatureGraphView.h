@@ -5,7 +5,9 @@
 
 #include "models/ProgramPlayer.h"
 
+class QAction;
 class QDockWidget;
+class SetpointProgramDocument;
 class SetpointTableView;
 class TemperaturePlotToolbar;
 class TemperaturePlotView;
@@ -31,6 +33,14 @@ class TemperatureGraphView : public QMainWindow {
     // The program as a table, docked beside the plot while setpoints are edited or a program plays.
     QDockWidget *program_dock;
     SetpointTableView *program_table_view;
+    // Undo and redo of the program's edits (Ctrl+Z, Ctrl+Shift+Z), anywhere in the window; off
+    // while a program plays.
+    QAction *undo_action;
+    QAction *redo_action;
+
+    // The program the markers and the table show: the plot's own until another is given.
+    SetpointProgramDocument *programDocument() const;
+    void setProgramDocument(SetpointProgramDocument *document);
 
     // Before a new connection the stage is connected whatever the answer, so the question says what
     // keeping the data means.
@@ -38,6 +48,9 @@ class TemperatureGraphView : public QMainWindow {
 
     // Writes the plot as shown; see TemperaturePlotView::exportPlotImage.
     void exportPlotImage(const QString &path);
+
+  private:
+    void _updateUndoActions();
 
   public slots:
     void setExpanded(bool expanded);

@@ -10,6 +10,7 @@
 #include "PlotKitSeries/SeriesData.h"
 #include "models/JournalChunkSource.h"
 #include "models/RecordingJournalReader.h"
+#include "models/SetpointProgramDocument.h"
 #include "util/Defaults.h"
 #include "util/SteadyWallClock.h"
 #include "views/SetpointMarker.h"
@@ -22,12 +23,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSvgGenerator>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -98,14 +101,16 @@ TemperaturePlotView::TemperaturePlotView(QWidget *parent)
     }
     plot->viewport()->installEventFilter(this);
 
+    m_ownDocument = new SetpointProgramDocument(this);
+    setProgramDocument(m_ownDocument);
     setPlotColours(QStringLiteral("dark"));
 }
 
 TemperaturePlotView::~TemperaturePlotView() {
     // Markers hold items of the plot's scene; they go while the plot still stands.
-    for (SetpointMarker *marker : _setpoints)
+    for (SetpointMarker *marker : m_markers)
         delete marker;
-    _setpoints.clear();
+    m_markers.clear();
 }
 
 void TemperaturePlotView::setClock(Clock clock) {
@@ -353,7 +358,7 @@ void TemperaturePlotView::setPlotColours(const QString &theme) {
         archive.curve->setPen(_statusPen(archive.status));
     _applyLinePens();
     const QString cross = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
-    for (SetpointMarker *marker : _setpoints)
+    for (SetpointMarker *marker : m_markers)
         marker->setColor(cross);
 }
 
@@ -364,7 +369,7 @@ void TemperaturePlotView::_onCursorMoved(const QList<double> &coords) {
         return;
     time_value->setText(QString::number(coords[0], 'f', 1) + QStringLiteral(" s"));
     temp_value->setText(QString::number(coords[1], 'f', 1) + QStringLiteral(" °C"));
-    if (_setpoint_mode) {
+    if (m_setpointMode) {
         cross_v_line->setValue(coords[0]);
         cross_h_line->setValue(coords[1]);
     }
@@ -398,16 +403,30 @@ void TemperaturePlotView::leaveEvent(QEvent *event) {
 
 // ---- setpoint program ----
 
+void TemperaturePlotView::setProgramDocument(SetpointProgramDocument *document) {
+    if (document == m_document)
+        return;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    connect(m_document, &SetpointProgramDocument::changed, this, &TemperaturePlotView::_syncMarkers);
+    if (m_ownDocument && m_ownDocument != document) {
+        delete m_ownDocument;
+        m_ownDocument = nullptr;
+    }
+    _syncMarkers();
+}
+
 void TemperaturePlotView::enableSetpointMode(bool enabled) {
-    _setpoint_mode = enabled;
+    m_setpointMode = enabled;
     // Editing shows the program as written, not as the last run shifted it.
-    if (enabled && _shift_seconds != 0.0) {
-        _shift_seconds = 0.0;
+    if (enabled && m_shiftSeconds != 0.0) {
+        m_shiftSeconds = 0.0;
         _drawSetpointLine();
     }
     cross_h_line->setVisible(enabled);
     cross_v_line->setVisible(enabled);
-    for (SetpointMarker *marker : _setpoints) {
+    for (SetpointMarker *marker : m_markers) {
         marker->setWidgetsVisible(enabled);
         marker->setMovable(enabled);
     }
@@ -419,16 +438,15 @@ void TemperaturePlotView::enableSetpointMode(bool enabled) {
         disconnect(scene, &PlotKit::GraphicsScene::mouseClicked, this, &TemperaturePlotView::_onMouseClicked);
 }
 
-SetpointMarker *TemperaturePlotView::_addMarker(double x, double y) {
+SetpointMarker *TemperaturePlotView::_newMarker(double x, double y) {
     const QString colour = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
     auto *marker = new SetpointMarker(plot, x, y, colour, this);
-    if (_setpoint_mode) {
+    if (m_setpointMode) {
         marker->setWidgetsVisible(true);
         marker->setMovable(true);
     }
-    connect(marker, &SetpointMarker::change_signal, this, &TemperaturePlotView::_updateSetpointGraphics);
+    connect(marker, &SetpointMarker::change_signal, this, [this, marker] { _markerMoved(marker); });
     connect(marker, &SetpointMarker::delete_signal, this, &TemperaturePlotView::_deleteSetpoint);
-    _setpoints.push_back(marker);
     return marker;
 }
 
@@ -438,129 +456,148 @@ void TemperaturePlotView::_onMouseClicked(PlotKit::MouseClickEvent *event) {
     const QPointF scenePos = event->scenePos();
     if (!plot->viewBox()->sceneRectangle().contains(scenePos))
         return;
-    for (const SetpointMarker *marker : _setpoints) {
+    for (const SetpointMarker *marker : m_markers) {
         if (marker->containsScenePos(scenePos))
             return;
     }
+    // A click beside the limits means the limit: the point appears where the user sees it.
     const QPointF data = plot->viewBox()->mapSceneToView(scenePos);
-    _addMarker(data.x(), data.y());
-    _updateSetpointGraphics();
+    const auto [time, temperature] = SetpointMarker::_clamp(data.x(), data.y());
+    m_document->addPoint(time, temperature);
     event->accept();
 }
 
-void TemperaturePlotView::_updateSetpointGraphics() {
-    std::stable_sort(_setpoints.begin(), _setpoints.end(),
-                     [](const SetpointMarker *a, const SetpointMarker *b) {
-                         return a->getValues().first < b->getValues().first;
-                     });
+void TemperaturePlotView::_markerMoved(SetpointMarker *marker) {
+    const auto [time, temperature] = marker->getValues();
+    // A refused move puts the marker back where the document has it.
+    if (!m_document->movePoint(marker->id(), time, temperature, marker->continuesDrag()).isEmpty())
+        _syncMarkers();
+}
+
+void TemperaturePlotView::_syncMarkers() {
+    // Markers follow the document's points by id: a dragged marker stays the same object.
+    std::unordered_map<SetpointProgramDocument::Id, SetpointMarker *> byId;
+    byId.reserve(m_markers.size());
+    for (SetpointMarker *marker : m_markers)
+        byId.emplace(marker->id(), marker);
+    std::vector<SetpointMarker *> markers;
+    markers.reserve(m_document->size());
+    for (const SetpointProgramDocument::Point &point : m_document->points()) {
+        SetpointMarker *marker = nullptr;
+        if (const auto it = byId.find(point.id); it != byId.end()) {
+            marker = it->second;
+            byId.erase(it);
+            marker->setValues(point.time, point.temperature);
+        } else {
+            marker = _newMarker(point.time, point.temperature);
+            marker->setId(point.id);
+        }
+        markers.push_back(marker);
+    }
+    for (const auto &[id, marker] : byId) {
+        marker->remove();
+        marker->deleteLater();
+    }
+    m_markers = std::move(markers);
+    if (m_document->empty())
+        m_shiftSeconds = 0.0;
+    m_program = m_document->program();
+    m_planned = m_program.plan(MAX_PLANNED_POINTS);
     _drawSetpointLine();
     emit programChanged();
 }
 
 void TemperaturePlotView::_drawSetpointLine() {
-    // Drawn as it will play: a step holds its temperature until the next point's time and then
-    // jumps; a ramp runs straight to the next point.
+    // Drawn as it will play, every pass of every cycle: a step holds its temperature until the
+    // next planned point and then jumps; a ramp runs straight to the next point's temperature
+    // (in a cycle's last pass and in every other alike).
+    const SetpointProgram &program = m_program;
+    const std::vector<SetpointProgram::Planned> &planned = m_planned;
     std::vector<double> times;
     std::vector<double> temperatures;
-    times.reserve(2 * _setpoints.size());
-    temperatures.reserve(2 * _setpoints.size());
-    const auto plannedTime = [this](std::size_t i) {
-        const double time = _setpoints[i]->getValues().first;
-        return static_cast<int>(i) > _shift_after ? time + _shift_seconds : time;
+    times.reserve(2 * planned.size());
+    temperatures.reserve(2 * planned.size());
+    const auto plannedTime = [&](std::size_t k) {
+        return k > m_shiftAfter ? planned[k].time + m_shiftSeconds : planned[k].time;
     };
-    for (std::size_t i = 0; i < _setpoints.size(); ++i) {
-        const SetpointProgram::Point point = _setpoints[i]->point();
-        times.push_back(plannedTime(i));
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        const SetpointProgram::Point &point = program.points[static_cast<std::size_t>(planned[k].point)];
+        times.push_back(plannedTime(k));
         temperatures.push_back(point.temperature);
-        if (i + 1 < _setpoints.size() && !point.ramp) {
-            times.push_back(plannedTime(i + 1));
+        if (k + 1 >= planned.size())
+            continue;
+        const int nextPoint = planned[k + 1].point;
+        if (!point.ramp) {
+            times.push_back(plannedTime(k + 1));
             temperatures.push_back(point.temperature);
+        } else if (nextPoint != planned[k].point + 1) {
+            // The ramp ends at the point after it, then the cycle starts again.
+            times.push_back(plannedTime(k + 1));
+            temperatures.push_back(
+                program.points[static_cast<std::size_t>(planned[k].point + 1)].temperature);
         }
     }
     setpoint_line->setData(times, temperatures);
 }
 
 void TemperaturePlotView::_updateMarkerPositions() {
-    if (!_setpoint_mode)
+    if (!m_setpointMode)
         return;  // boxes are hidden outside setpoint mode and placed when it starts
-    for (SetpointMarker *marker : _setpoints)
+    for (SetpointMarker *marker : m_markers)
         marker->updateWidgetPositions();
 }
 
 void TemperaturePlotView::_deleteSetpoint(SetpointMarker *marker) {
-    const auto it = std::find(_setpoints.begin(), _setpoints.end(), marker);
-    if (it == _setpoints.end())
-        return;
-    marker->remove();
-    _setpoints.erase(it);
-    _updateSetpointGraphics();
-    marker->deleteLater();
+    m_document->removePoint(marker->id());
 }
 
 void TemperaturePlotView::commitPendingEdits() {
-    // A committed edit may reorder the markers.
-    const std::vector<SetpointMarker *> markers = _setpoints;
-    for (SetpointMarker *marker : markers)
-        marker->commitPendingEdits();
+    // A committed edit may reorder and replace the markers.
+    std::vector<QPointer<SetpointMarker>> markers(m_markers.begin(), m_markers.end());
+    for (const QPointer<SetpointMarker> &marker : markers) {
+        if (marker)
+            marker->commitPendingEdits();
+    }
 }
 
 std::vector<TemperaturePlotView::Setpoint> TemperaturePlotView::getSetpoints() const {
-    std::vector<Setpoint> result;
-    result.reserve(_setpoints.size());
-    for (const SetpointMarker *marker : _setpoints)
-        result.push_back(marker->getValues());
-    return result;
+    return m_document->setpoints();
 }
 
 void TemperaturePlotView::loadSetpoints(const std::vector<Setpoint> &setpoints) {
-    // Refused before anything changes: NaN cannot be ordered, and the stage must never receive one.
-    for (std::size_t i = 0; i < setpoints.size(); ++i) {
-        const auto [time, temperature] = setpoints[i];
-        if (!std::isfinite(time) || !std::isfinite(temperature))
-            throw ValueError(QStringLiteral("Setpoint %1 is not a finite number: time %2, temperature %3.")
-                                 .arg(i + 1)
-                                 .arg(time)
-                                 .arg(temperature));
-    }
-    clearSetpoints();
-    for (const auto &[time, temperature] : setpoints)
-        _addMarker(time, temperature);
-    _updateSetpointGraphics();
+    loadProgram(SetpointProgram::fromSetpoints(setpoints));
 }
 
 SetpointProgram TemperaturePlotView::getProgram() const {
-    SetpointProgram program;
-    program.points.reserve(_setpoints.size());
-    for (const SetpointMarker *marker : _setpoints)
-        program.points.push_back(marker->point());
-    return program;
+    return m_document->program();
 }
 
-void TemperaturePlotView::setPlannedShift(int point, double seconds) {
-    if (point == _shift_after && seconds == _shift_seconds)
+void TemperaturePlotView::setPlannedShift(int point, double seconds, int cycle) {
+    // The planned point being played: the first with this point and pass.
+    std::size_t after = 0;
+    if (point >= 0) {
+        const auto it = std::find_if(m_planned.begin(), m_planned.end(), [point, cycle](const auto &p) {
+            return p.point == point && (cycle == 0 || p.cycle == cycle);
+        });
+        after = it == m_planned.end() ? m_planned.size() : static_cast<std::size_t>(it - m_planned.begin());
+    }
+    if (after == m_shiftAfter && seconds == m_shiftSeconds)
         return;
-    _shift_after = point;
-    _shift_seconds = seconds;
+    m_shiftAfter = after;
+    m_shiftSeconds = seconds;
     _drawSetpointLine();
 }
 
 void TemperaturePlotView::loadProgram(const SetpointProgram &program) {
-    loadSetpoints(program.setpoints());
-    // Clamping may have re-ordered points that shared a time; their shapes follow the file's order,
-    // which a program with shapes keeps in time order.
-    for (std::size_t i = 0; i < _setpoints.size() && i < program.points.size(); ++i)
-        _setpoints[i]->setShape(program.points[i]);
-    _updateSetpointGraphics();
+    // Refused before anything changes: the stage must never be given a point outside its limits.
+    if (const QString problem = m_document->setProgram(program); !problem.isEmpty())
+        throw ValueError(problem);
 }
 
 void TemperaturePlotView::clearSetpoints() {
-    for (SetpointMarker *marker : _setpoints) {
-        marker->remove();
-        marker->deleteLater();
-    }
-    _setpoints.clear();
-    _shift_seconds = 0.0;
-    _updateSetpointGraphics();
+    m_document->clear();
+    m_shiftSeconds = 0.0;
+    _drawSetpointLine();
 }
 
 // ---- export ----

@@ -21,6 +21,7 @@ class QLabel;
 class QThreadPool;
 class RecordingJournalReader;
 class SetpointMarker;
+class SetpointProgramDocument;
 class SingleYPlot;
 
 namespace PlotKit {
@@ -86,8 +87,13 @@ class TemperaturePlotView : public PlotGroupBox {
     int curveStatus() const { return _curve_status; }
     bool plottingEnabled() const { return _plotting_enabled; }
     QString theme() const { return _theme; }
-    bool setpointMode() const { return _setpoint_mode; }
-    const std::vector<SetpointMarker *> &setpointMarkers() const { return _setpoints; }
+    bool setpointMode() const { return m_setpointMode; }
+    // The markers of the program's points, in time order.
+    const std::vector<SetpointMarker *> &setpointMarkers() const { return m_markers; }
+    // The program the markers show and edit. The view has one of its own until it is given
+    // another, which must outlive it or be replaced first.
+    SetpointProgramDocument *programDocument() const { return m_document; }
+    void setProgramDocument(SetpointProgramDocument *document);
 
     // Takes in what was typed into a marker's boxes but not yet entered, so the program read next
     // is the one the boxes show.
@@ -96,18 +102,21 @@ class TemperaturePlotView : public PlotGroupBox {
     // mouse stops it; "View All", a double-click, a new recording and setFollowing(true) restart it.
     bool isFollowing() const { return _following; }
 
-    // Setpoint program, in time order.
+    // The document's program, in time order.
     std::vector<Setpoint> getSetpoints() const;
-    // Replaces the program (clamped into range). A time or temperature that is not finite
-    // throws ValueError and leaves the program as it was.
+    // Replaces the document's program, sorted by time. A time or temperature outside the program's
+    // limits (or not finite) throws ValueError naming the point and leaves the program as it was.
     void loadSetpoints(const std::vector<Setpoint> &setpoints);
     // The program with its ramps, holds and cycles, in time order.
     SetpointProgram getProgram() const;
     // Replaces the program like loadSetpoints, keeping each point's ramp, hold and cycle.
     void loadProgram(const SetpointProgram &program);
-    // While a program plays: the points after `point` are drawn `seconds` later, the time its holds
-    // have waited so far. The markers stay where the program puts them.
-    void setPlannedShift(int point, double seconds);
+    // While a program plays: what is planned after pass `cycle` (1-based, 0 outside a cycle) of
+    // point `point` is drawn `seconds` later, the time its holds have waited so far. The markers
+    // stay where the program puts them.
+    void setPlannedShift(int point, double seconds, int cycle = 0);
+    // The line is drawn through at most this many planned points (cycles make many of few).
+    static constexpr std::size_t MAX_PLANNED_POINTS = 200000;
 
     // Where a cleared long recording is handed back off the user-interface thread; without a pool it
     // is freed at once. The pool must outlive the view's clears.
@@ -164,7 +173,7 @@ class TemperaturePlotView : public PlotGroupBox {
     void readingPlotted(double elapsed, double temperature, int status);
     void recordingCleared();
     void followingChanged(bool following);
-    // The program was edited, loaded or cleared.
+    // The program was edited, loaded, cleared, or an edit undone or redone.
     void programChanged();
 
   public slots:
@@ -185,7 +194,7 @@ class TemperaturePlotView : public PlotGroupBox {
 
   private slots:
     void _onMouseClicked(PlotKit::MouseClickEvent *event);
-    void _updateSetpointGraphics();
+    void _syncMarkers();
     void _updateMarkerPositions();
     void _deleteSetpoint(SetpointMarker *marker);
 
@@ -194,16 +203,23 @@ class TemperaturePlotView : public PlotGroupBox {
     void _addSegment(int status, bool join);
     QPen _statusPen(int status) const;
     double _now() const;
-    SetpointMarker *_addMarker(double x, double y);
+    SetpointMarker *_newMarker(double x, double y);
+    void _markerMoved(SetpointMarker *marker);
     void _applyLinePens();
     void _syncFollowing();
     void _drawSetpointLine();
 
     bool _following = true;
-    bool _setpoint_mode = false;
-    int _shift_after = 0;
-    double _shift_seconds = 0.0;
-    std::vector<SetpointMarker *> _setpoints;
+    bool m_setpointMode = false;
+    // Planned points after this one are drawn m_shiftSeconds later.
+    std::size_t m_shiftAfter = 0;
+    double m_shiftSeconds = 0.0;
+    SetpointProgramDocument *m_document = nullptr;
+    SetpointProgramDocument *m_ownDocument = nullptr;
+    std::vector<SetpointMarker *> m_markers;
+    // The document's program and its planned points, as last drawn.
+    SetpointProgram m_program;
+    std::vector<SetpointProgram::Planned> m_planned;
     QString _theme = QStringLiteral("dark");
     bool _break_pending = false;
     bool _plotting_enabled = true;

@@ -551,7 +551,7 @@ void TestQuorvaneRun::badProgramSendsNothing_data() {
     QTest::newRow("empty program") << QByteArray("[]") << "No setpoints to run.";
     QTest::newRow("temperature out of range")
         << QByteArray(R"([{"time": 0, "temperature": 30}, {"time": 10, "temperature": 500}])")
-        << "point 2: \"temperature\" must be from -20 to 110";
+        << "Point 2: \"temperature\" must be a number from -20 to 110 °C.";
     QTest::newRow("ramp on the last point")
         << QByteArray(R"([{"time": 0, "temperature": 30}, {"time": 10, "temperature": 40, "ramp": true}])")
         << "Error loading setpoints from";

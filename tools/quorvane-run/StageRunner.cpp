@@ -133,18 +133,6 @@ bool StageRunner::_loadProgram() {
         _error(QStringLiteral("The program cannot run: %1").arg(problem));
         return false;
     }
-    // The player would skip such a point without a word; with no one watching, the file is refused.
-    for (std::size_t i = 0; i < m_program.points.size(); ++i) {
-        const double temperature = m_program.points[i].temperature;
-        if (temperature < ProgramPlayer::MIN_SETPOINT || temperature > ProgramPlayer::MAX_SETPOINT) {
-            _error(
-                QStringLiteral("The program cannot run: point %1: \"temperature\" must be from %2 to %3 °C.")
-                    .arg(i + 1)
-                    .arg(ProgramPlayer::MIN_SETPOINT)
-                    .arg(ProgramPlayer::MAX_SETPOINT));
-            return false;
-        }
-    }
     return true;
 }
 

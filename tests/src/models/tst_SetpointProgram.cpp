@@ -81,7 +81,23 @@ void TestSetpointProgram::problems_data() {
         << std::vector<Point>{cycle(0.0, 25.0, 1, 10000), {3600.0, 25.0}}
         << QStringLiteral("The program with its cycles would last longer than a year.");
     QTest::newRow("not finite") << std::vector<Point>{{0.0, qQNaN(), true}, {10.0, 25.0}}
-                                << QStringLiteral("Point 1: \"temperature\" is not a number.");
+                                << QStringLiteral(
+                                       "Point 1: \"temperature\" must be a number from -20 to 110 °C.");
+    // The limits hold for plain steps as for the rest, in whatever order.
+    QTest::newRow("two days") << std::vector<Point>{{172800.0, 30.0}, {0.0, 25.0}} << QString();
+    QTest::newRow("a year to the second") << std::vector<Point>{{0.0, 25.0}, {31536000.0, 30.0}} << QString();
+    QTest::newRow("past a year")
+        << std::vector<Point>{{0.0, 25.0}, {31536000.5, 30.0}}
+        << QStringLiteral("Point 2: \"time\" must be a number of seconds from 0 to 31536000 (365 days).");
+    QTest::newRow("before the start")
+        << std::vector<Point>{{-1.0, 25.0}}
+        << QStringLiteral("Point 1: \"time\" must be a number of seconds from 0 to 31536000 (365 days).");
+    QTest::newRow("too hot") << std::vector<Point>{{0.0, 25.0}, {10.0, 110.5}}
+                             << QStringLiteral(
+                                    "Point 2: \"temperature\" must be a number from -20 to 110 °C.");
+    QTest::newRow("too cold") << std::vector<Point>{{0.0, -20.5}}
+                              << QStringLiteral(
+                                     "Point 1: \"temperature\" must be a number from -20 to 110 °C.");
 }
 
 void TestSetpointProgram::problems() {
@@ -134,11 +150,15 @@ void TestSetpointProgram::readsWhatItWrote() {
 }
 
 void TestSetpointProgram::oldFilesAndOldReaders() {
-    // An old file in any order loads as the same plain steps.
+    // An old file in any order loads as the same plain steps, in time order (points of one time
+    // in the file's order), so every player plays it alike.
     const QByteArray old =
-        R"([{"time": 60, "temperature": 30, "note": "x"}, {"time": 0, "temperature": "25.5"}])";
+        R"([{"time": 60, "temperature": 30, "note": "x"}, {"time": 0, "temperature": "25.5"},
+                               {"time": 60, "temperature": 20}, {"time": 30, "temperature": 22}])";
     const SetpointProgram program = SetpointProgramFile::programFromJson(old);
-    QCOMPARE(program.setpoints(), SetpointProgramFile::fromJson(old));
+    QCOMPARE(SetpointProgramFile::fromJson(old).size(), std::size_t(4));
+    QCOMPARE(program.setpoints(),
+             (std::vector<std::pair<double, double>>{{0.0, 25.5}, {30.0, 22.0}, {60.0, 30.0}, {60.0, 20.0}}));
     QVERIFY(program.isPlain());
 
     // A new file read by the plain reader plays as steps at the same times.

@@ -210,32 +210,51 @@ class TestSetpointEditor : public QObject {
         QCOMPARE(e.view->getSetpoints().front(), std::make_pair(100.0, 51.0));
     }
 
-    void loadClampsSortsAndReplaces() {
+    // A program of two days keeps its times; points are sorted and replace the old ones.
+    void loadSortsAndReplaces() {
         Editor e;
         e.view->enableSetpointMode(false);
         e.view->loadSetpoints({{5.0, 5.0}});
-        e.view->loadSetpoints({{600.0, 50.0}, {0.0, 25.0}, {90000.0, 130.0}});
-        QCOMPARE(e.view->getSetpoints(), (Setpoints{{0.0, 25.0}, {600.0, 50.0}, {86400.0, 110.0}}));
-        QCOMPARE(e.lineTimes(), (std::vector<double>{0.0, 600.0, 600.0, 86400.0, 86400.0}));
+        e.view->loadSetpoints({{600.0, 50.0}, {0.0, 25.0}, {172800.0, 110.0}});
+        QCOMPARE(e.view->getSetpoints(), (Setpoints{{0.0, 25.0}, {600.0, 50.0}, {172800.0, 110.0}}));
+        QCOMPARE(e.lineTimes(), (std::vector<double>{0.0, 600.0, 600.0, 172800.0, 172800.0}));
         for (auto *marker : e.view->setpointMarkers()) {
             QVERIFY(!marker->widgetsShown());
             QVERIFY(!marker->dot()->isMovable());
         }
+        QCOMPARE(e.view->setpointMarkers().back()->getValues(), std::make_pair(172800.0, 110.0));
     }
 
-    void nonFinitePointsRefused_data() {
+    // Outside the limits a point is refused with its number, never moved to the limit.
+    void pointsOutsideTheLimitsRefused_data() {
         QTest::addColumn<Setpoints>("program");
-        QTest::newRow("NaN time") << Setpoints{{10.0, 20.0}, {NaN, 30.0}};
-        QTest::newRow("NaN temperature") << Setpoints{{10.0, NaN}};
-        QTest::newRow("infinite time") << Setpoints{{INF, 30.0}};
-        QTest::newRow("minus infinite temperature") << Setpoints{{10.0, 20.0}, {20.0, -INF}};
+        QTest::addColumn<QString>("message");
+        const QString time =
+            QStringLiteral("Point %1: \"time\" must be a number of seconds from 0 to 31536000 (365 days).");
+        const QString temperature =
+            QStringLiteral("Point %1: \"temperature\" must be a number from -20 to 110 °C.");
+        QTest::newRow("NaN time") << Setpoints{{10.0, 20.0}, {NaN, 30.0}} << time.arg(2);
+        QTest::newRow("NaN temperature") << Setpoints{{10.0, NaN}} << temperature.arg(1);
+        QTest::newRow("infinite time") << Setpoints{{INF, 30.0}} << time.arg(1);
+        QTest::newRow("minus infinite temperature")
+            << Setpoints{{10.0, 20.0}, {20.0, -INF}} << temperature.arg(2);
+        QTest::newRow("130 °C") << Setpoints{{600.0, 50.0}, {0.0, 25.0}, {90000.0, 130.0}}
+                                << temperature.arg(3);
+        QTest::newRow("before the start") << Setpoints{{-5.0, 25.0}} << time.arg(1);
+        QTest::newRow("past a year") << Setpoints{{0.0, 25.0}, {365.0 * 86400.0 + 1.0, 25.0}} << time.arg(2);
     }
-    void nonFinitePointsRefused() {
+    void pointsOutsideTheLimitsRefused() {
         QFETCH(Setpoints, program);
+        QFETCH(QString, message);
         Editor e;
         const Setpoints before{{1.0, 2.0}, {3.0, 4.0}};
         e.view->loadSetpoints(before);
-        QVERIFY_THROWS_EXCEPTION(ValueError, e.view->loadSetpoints(program));
+        try {
+            e.view->loadSetpoints(program);
+            QFAIL("not refused");
+        } catch (const ValueError &error) {
+            QCOMPARE(error.message(), message);
+        }
         QCOMPARE(e.view->getSetpoints(), before);
         QCOMPARE(e.lineTimes(), (std::vector<double>{1.0, 3.0, 3.0}));
     }

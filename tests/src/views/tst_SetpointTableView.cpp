@@ -128,7 +128,13 @@ void TestSetpointTableView::refusedEditsSayWhyAndChangeNothing_data() {
         << QStringLiteral("The program with its cycles would last longer than a year.");
     QTest::newRow("time not a number")
         << 0 << int(SetpointTableView::TIME) << QStringLiteral("soon")
-        << QStringLiteral("Point 1: the time must be a number of seconds from 0 to 86400.");
+        << QStringLiteral("Point 1: \"time\" must be a number of seconds from 0 to 31536000 (365 days).");
+    QTest::newRow("time past a year")
+        << 2 << int(SetpointTableView::TIME) << QStringLiteral("31536001")
+        << QStringLiteral("Point 3: \"time\" must be a number of seconds from 0 to 31536000 (365 days).");
+    QTest::newRow("temperature too hot")
+        << 1 << int(SetpointTableView::TEMPERATURE) << QStringLiteral("111")
+        << QStringLiteral("Point 2: \"temperature\" must be a number from -20 to 110 °C.");
 }
 
 void TestSetpointTableView::refusedEditsSayWhyAndChangeNothing() {
