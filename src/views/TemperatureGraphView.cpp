@@ -42,7 +42,13 @@ TemperatureGraphView::TemperatureGraphView(QWidget *parent) : QMainWindow(parent
     undo_action->setStatusTip(tr("Undo the last change to the setpoint program."));
     redo_action = new QAction(tr("Redo"), this);
     // Ctrl+Shift+Z on every platform, as users of other editors expect.
-    redo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    // The platform's own key too (Ctrl+Y elsewhere), once: the same key twice would be ambiguous.
+    for (const QKeySequence &keys : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!redoKeys.contains(keys))
+            redoKeys.append(keys);
+    }
+    redo_action->setShortcuts(redoKeys);
     redo_action->setStatusTip(tr("Redo the last undone change to the setpoint program."));
     for (QAction *action : {undo_action, redo_action}) {
         action->setShortcutContext(Qt::WindowShortcut);

@@ -5,6 +5,7 @@
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/TargetItem.h"
 #include "PlotKit/ViewBox.h"
+#include "models/SetpointProgram.h"
 #include "util/Defaults.h"
 #include "views/NoScrollSpinBox.h"
 #include "views/SetpointMarker.h"
@@ -257,6 +258,62 @@ class TestSetpointEditor : public QObject {
         }
         QCOMPARE(e.view->getSetpoints(), before);
         QCOMPARE(e.lineTimes(), (std::vector<double>{1.0, 3.0, 3.0}));
+    }
+
+    // A cycle from 0 s until the point at 300 s, three passes: 1,000 s in all. Adding, deleting
+    // or dragging a point with the mouse leaves the cycle where it was.
+    void cyclesKeepTheirPointsThroughEdits_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QPointF>("at");  // the point clicked, deleted or dragged
+        QTest::addColumn<QPointF>("to");  // where a drag ends
+        QTest::addColumn<double>("duration");
+        QTest::newRow("add inside") << "add" << QPointF(150.0, 40.0) << QPointF() << 1000.0;
+        QTest::newRow("add before the end") << "add" << QPointF(290.0, 40.0) << QPointF() << 1000.0;
+        QTest::newRow("delete inside") << "delete" << QPointF(100.0, 30.0) << QPointF() << 1000.0;
+        QTest::newRow("delete after") << "delete" << QPointF(400.0, 25.0) << QPointF() << 900.0;
+        QTest::newRow("drag inside") << "drag" << QPointF(200.0, 35.0) << QPointF(50.0, 20.0) << 1000.0;
+        QTest::newRow("drag in from after")
+            << "drag" << QPointF(400.0, 25.0) << QPointF(250.0, 10.0) << 900.0;
+    }
+    void cyclesKeepTheirPointsThroughEdits() {
+        QFETCH(QString, edit);
+        QFETCH(QPointF, at);
+        QFETCH(QPointF, to);
+        QFETCH(double, duration);
+        Editor e({-50.0, 450.0, 0.0, 60.0});
+        SetpointProgram program;
+        program.points = {{0.0, 25.0}, {100.0, 30.0}, {200.0, 35.0}, {300.0, 30.0}, {400.0, 25.0}};
+        program.points[0].cycle_end = 3;
+        program.points[0].cycle_count = 3;
+        e.view->loadProgram(program);
+        if (edit == "add") {
+            e.clickAt(at);
+            QCOMPARE(e.view->getSetpoints().size(), std::size_t(6));
+        } else {
+            SetpointMarker *marker = nullptr;
+            for (SetpointMarker *m : e.view->setpointMarkers()) {
+                if (m->getValues() == std::make_pair(at.x(), at.y()))
+                    marker = m;
+            }
+            QVERIFY(marker);
+            if (edit == "delete") {
+                QTest::mouseClick(marker->deleteButton(), Qt::LeftButton);
+                QTRY_COMPARE(e.view->getSetpoints().size(), std::size_t(4));
+            } else {
+                QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.pixelOf(at));
+                QTest::mouseMove(e.viewport(), e.pixelOf((at + to) / 2));
+                QTest::mouseMove(e.viewport(), e.pixelOf(to));
+                QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.pixelOf(to));
+                QVERIFY(std::abs(marker->getValues().first - to.x()) < 2.0);
+            }
+        }
+        const SetpointProgram edited = e.view->getProgram();
+        QCOMPARE(edited.problem(), QString());
+        QCOMPARE(edited.points[0].time, 0.0);
+        QCOMPARE(edited.points[0].cycle_count, 3);
+        QVERIFY(edited.points[0].cycle_end > 0);
+        QCOMPARE(edited.points[static_cast<std::size_t>(edited.points[0].cycle_end)].time, 300.0);
+        QCOMPARE(edited.duration(), duration);
     }
 
     // The button's click is handled in full before the marker goes.

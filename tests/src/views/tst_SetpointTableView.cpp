@@ -1,14 +1,20 @@
 #include "HalvexWidgets/CheckableControlButton.h"
+#include "HalvexPlotWidgets/SingleYPlot.h"
 #include "PlotKit/PlotCurveItem.h"
+#include "PlotKit/ViewBox.h"
+#include "models/SetpointProgramDocument.h"
 #include "views/SetpointMarker.h"
 #include "views/SetpointTableView.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotView.h"
 #include "views/TemperatureSetpointToolbar.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDockWidget>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -57,6 +63,9 @@ SetpointProgram program(std::vector<Point> points) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(SetpointProgram)
+Q_DECLARE_METATYPE(std::vector<double>)
+
 class TestSetpointTableView : public QObject {
     Q_OBJECT
 
@@ -66,6 +75,9 @@ class TestSetpointTableView : public QObject {
     void refusedEditsSayWhyAndChangeNothing_data();
     void refusedEditsSayWhyAndChangeNothing();
     void rampDrawnStraightStepDrawnSquare();
+    void everyCycleDrawn_data();
+    void everyCycleDrawn();
+    void undoAndRedoFromTheKeyboard();
     void progressSaysWhereTheProgramStands();
 };
 
@@ -170,6 +182,84 @@ void TestSetpointTableView::rampDrawnStraightStepDrawnSquare() {
     QCOMPARE(view.setpoint_line->xData(), (std::vector<double>{0.0, 65.0, 125.0, 125.0}));
     view.enableSetpointMode(true);
     QCOMPARE(view.setpoint_line->xData(), (std::vector<double>{0.0, 60.0, 120.0, 120.0}));
+}
+
+using Line = std::vector<double>;
+
+void TestSetpointTableView::everyCycleDrawn_data() {
+    QTest::addColumn<SetpointProgram>("program");
+    QTest::addColumn<Line>("times");
+    QTest::addColumn<Line>("temperatures");
+    // Points 1 and 2 twice, then point 3: 60 s a pass.
+    Point opener{0.0, 25.0, true};
+    opener.cycle_end = 2;
+    opener.cycle_count = 2;
+    QTest::newRow("ramp then step") << program({opener, Point{60.0, 35.0}, Point{120.0, 30.0}})
+                                    << Line{0.0, 60.0, 120.0, 120.0, 180.0, 240.0, 240.0}
+                                    << Line{25.0, 35.0, 35.0, 25.0, 35.0, 35.0, 30.0};
+    // The ramp before the cycle's end runs to that point's temperature in every pass.
+    opener.ramp = false;
+    QTest::newRow("ramp at the end of a pass")
+        << program({opener, Point{60.0, 35.0, true}, Point{120.0, 30.0}})
+        << Line{0.0, 60.0, 60.0, 120.0, 120.0, 180.0, 180.0, 240.0}
+        << Line{25.0, 25.0, 35.0, 30.0, 25.0, 25.0, 35.0, 30.0};
+}
+
+void TestSetpointTableView::everyCycleDrawn() {
+    QFETCH(SetpointProgram, program);
+    QFETCH(Line, times);
+    QFETCH(Line, temperatures);
+    TemperaturePlotView view;
+    view.loadProgram(program);
+    QCOMPARE(view.setpoint_line->xData(), times);
+    QCOMPARE(view.setpoint_line->yData(), temperatures);
+    // A hold in the second pass of point 2 has waited 5 s: only what follows it moves.
+    view.setPlannedShift(1, 5.0, 2);
+    Line shifted = times;
+    for (double &time : shifted)
+        time += time > 180.0 ? 5.0 : 0.0;
+    QCOMPARE(view.setpoint_line->xData(), shifted);
+}
+
+// Ctrl+Z undoes the last edit, from the table or the plot; Ctrl+Shift+Z redoes it. Markers and
+// rows follow.
+void TestSetpointTableView::undoAndRedoFromTheKeyboard() {
+    Panel p;
+    QApplication::setActiveWindow(p.graph.get());
+    QVERIFY(QTest::qWaitForWindowActive(p.graph.get()));
+    p.plot->enableSetpointMode(true);
+    p.plot->plot->viewBox()->setRange(PlotKit::ViewRange{-10.0, 200.0, 0.0, 60.0});
+    p.plot->loadSetpoints({{0.0, 25.0}, {60.0, 35.0}, {120.0, 30.0}});
+    const auto loaded = p.plot->getSetpoints();
+    p.type(1, SetpointTableView::TEMPERATURE, QStringLiteral("40.5"));
+    QTRY_COMPARE(p.plot->getSetpoints()[1].second, 40.5);
+    const auto typed = p.plot->getSetpoints();
+    QTest::mouseClick(p.plot->setpointMarkers()[2]->deleteButton(), Qt::LeftButton);
+    QTRY_COMPARE(p.plot->getSetpoints().size(), std::size_t(2));
+
+    const auto press = [&p](const QKeySequence &keys) {
+        p.table->table->setFocus();
+        QTest::keySequence(p.graph.get(), keys);
+    };
+    press(QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCOMPARE(p.plot->getSetpoints(), typed);
+    QCOMPARE(p.plot->setpointMarkers().size(), std::size_t(3));
+    QCOMPARE(p.table->table->rowCount(), 3);
+    press(QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCOMPARE(p.plot->getSetpoints(), loaded);
+    QCOMPARE(p.cell(1, SetpointTableView::TEMPERATURE)->text(), QStringLiteral("35.0"));
+    QCOMPARE(p.plot->setpointMarkers()[1]->getValues().second, 35.0);
+    QVERIFY(p.graph->undo_action->isEnabled());
+    press(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    QCOMPARE(p.plot->getSetpoints(), typed);
+    press(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    QCOMPARE(p.plot->getSetpoints().size(), std::size_t(2));
+    QVERIFY(!p.graph->redo_action->isEnabled());
+    // While a program plays there is nothing to undo.
+    p.graph->programDocument()->setLocked(true);
+    QVERIFY(!p.graph->undo_action->isEnabled());
+    press(QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCOMPARE(p.plot->getSetpoints().size(), std::size_t(2));
 }
 
 void TestSetpointTableView::progressSaysWhereTheProgramStands() {
