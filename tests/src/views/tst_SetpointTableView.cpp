@@ -1,5 +1,5 @@
-#include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexPlotWidgets/SingleYPlot.h"
+#include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/ViewBox.h"
 #include "models/SetpointProgramDocument.h"
