@@ -2,6 +2,7 @@
 // this test holds, whose state shows what the runner did to the stage.
 
 #include "RunCommandLine.h"
+#include "RunDeadline.h"
 #include "StageSim/StageSimulator.h"
 #include "TestTools.h"
 #include "models/RecordingJournalFile.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +58,11 @@ bool waitFor(QProcess &process, int timeoutMs) {
     return process.state() == QProcess::NotRunning;
 }
 
+QByteArray readAllOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QStringList csvRows(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -84,17 +91,22 @@ class TestQuorvaneRun : public QObject {
 
     void durations_data();
     void durations();
+    void deadlineBeyondOneTimerStep();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void helpListsExitCodes_data();
     void helpListsExitCodes();
 
     void listsTheSimulatedStage();
     void noStage_data();
     void noStage();
+    void portThatNeverAnswers();
     void statusReadsOnce();
     void statusOfAFaultedStage();
     void setWritesAndReadsBack();
+    void setFailsWhenTheStageRefuses_data();
     void setFailsWhenTheStageRefuses();
+    void outputThatCannotBeWritten();
     void recordsLikeTheWindow();
     void recordingWithoutDataFileIsOffered();
     void fullDiskKeepsTheOldFile();
@@ -103,6 +115,10 @@ class TestQuorvaneRun : public QObject {
     void playsAProgram();
     void sigtermDuringPlayLeavesACompleteFile_data();
     void sigtermDuringPlayLeavesACompleteFile();
+    void closedOutputLeavesTheRunGoing();
+    void badReplyStillSwitchesTheDriverOff();
+    void stallWhileStoppingIsALoss();
+    void eachRunHasItsOwnLog();
     void badProgramSendsNothing_data();
     void badProgramSendsNothing();
     void secondRunOnAPortNamesTheHolder();
@@ -111,7 +127,9 @@ class TestQuorvaneRun : public QObject {
   private:
     // `fileSizeLimit` above zero: the runner's files may not grow past so many bytes, the way a
     // full disk stops them.
-    QProcess *start(const QStringList &arguments, qint64 fileSizeLimit = 0);
+    // `through` given: runs the shell command line `through`, in which "$@" stands for the runner
+    // and its arguments.
+    QProcess *start(const QStringList &arguments, qint64 fileSizeLimit = 0, const QString &through = {});
     Result run(const QStringList &arguments, int timeoutMs = 30000, qint64 fileSizeLimit = 0);
     QString journalFolder() const { return m_data.path() + QStringLiteral("/Halvex/Quorvane/journal"); }
 
@@ -126,7 +144,7 @@ void TestQuorvaneRun::init() {
     QDir(journalFolder()).removeRecursively();
 }
 
-QProcess *TestQuorvaneRun::start(const QStringList &arguments, qint64 fileSizeLimit) {
+QProcess *TestQuorvaneRun::start(const QStringList &arguments, qint64 fileSizeLimit, const QString &through) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
@@ -134,6 +152,8 @@ QProcess *TestQuorvaneRun::start(const QStringList &arguments, qint64 fileSizeLi
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // The run logs go here, beside the journal.
+    environment.insert(QStringLiteral("TMPDIR"), m_data.path());
     process->setProcessEnvironment(environment);
     if (fileSizeLimit > 0) {
         process->setChildProcessModifier([fileSizeLimit] {
@@ -144,7 +164,13 @@ QProcess *TestQuorvaneRun::start(const QStringList &arguments, qint64 fileSizeLi
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
-    process->start(QStringLiteral(QUORVANE_RUN), arguments);
+    if (through.isEmpty())
+        process->start(QStringLiteral(QUORVANE_RUN), arguments);
+    else
+        process->start(
+            QStringLiteral("bash"),
+            QStringList{QStringLiteral("-c"), through, QStringLiteral("bash"), QStringLiteral(QUORVANE_RUN)} +
+                arguments);
     m_processes.push_back(std::move(process));
     return m_processes.back().get();
 }
@@ -178,6 +204,28 @@ void TestQuorvaneRun::durations_data() {
     QTest::newRow("unknown unit") << "3d" << -1.0;
     QTest::newRow("unit only") << "h" << -1.0;
     QTest::newRow("empty") << "" << -1.0;
+    // Up to a year, as a program; beyond what a timer holds (24.8 days) too.
+    QTest::newRow("thirty days") << "720h" << 2592000.0;
+    QTest::newRow("a year") << "8760h" << 31536000.0;
+    QTest::newRow("over a year") << "8761h" << -1.0;
+    QTest::newRow("31 years in seconds") << "1e9s" << -1.0;
+    QTest::newRow("overflows to infinity") << "1e308h" << -1.0;
+    QTest::newRow("denormal") << "1e-320s" << -1.0;
+    QTest::newRow("under a second") << "0.5s" << -1.0;
+}
+
+void TestQuorvaneRun::deadlineBeyondOneTimerStep() {
+    // Steps of 20 ms stand for the runner's steps of an hour: the deadline waits out all of them.
+    RunDeadline deadline(20);
+    QSignalSpy reached(&deadline, &RunDeadline::reached);
+    QElapsedTimer clock;
+    clock.start();
+    deadline.start(0.25);
+    QTRY_COMPARE_WITH_TIMEOUT(reached.count(), 1, 5000);
+    QVERIFY2(clock.elapsed() >= 240, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!deadline.isActive());
+    QTest::qWait(60);
+    QCOMPARE(reached.count(), 1);
 }
 
 void TestQuorvaneRun::durations() {
@@ -240,8 +288,17 @@ void TestQuorvaneRun::refusesBadCommandLines() {
     QVERIFY(result.out.isEmpty());
 }
 
+void TestQuorvaneRun::helpListsExitCodes_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--help") << "--help";
+    // Listed by the help itself.
+    QTest::newRow("--help-all") << "--help-all";
+}
+
 void TestQuorvaneRun::helpListsExitCodes() {
-    const Result result = run({QStringLiteral("--help")});
+    QFETCH(QString, option);
+    const Result result = run({option});
     QCOMPARE(result.exitCode, 0);
     for (const char *code : {"\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  130 "})
         QVERIFY2(result.out.contains(code), code);
@@ -272,8 +329,11 @@ void TestQuorvaneRun::noStage_data() {
     // The test machines have no stage attached.
     QTest::newRow("none found") << QStringList{"status"} << "No stage found.";
     QTest::newRow("list finds none") << QStringList{"list"} << "No stage found.";
-    QTest::newRow("port gone") << QStringList{"record", "--port", "/dev/quorvane-no-such-port"}
-                               << "/dev/quorvane-no-such-port is gone";
+    // Mistyped, not unplugged.
+    QTest::newRow("no such port") << QStringList{"record", "--port", "/dev/quorvane-no-such-port"}
+                                  << "There is no port /dev/quorvane-no-such-port; \"quorvane-run list\"";
+    QTest::newRow("no such port, short name") << QStringList{"status", "--port", "quorvane-no-such-port"}
+                                              << "There is no port quorvane-no-such-port;";
 }
 
 void TestQuorvaneRun::noStage() {
@@ -333,13 +393,45 @@ void TestQuorvaneRun::setWritesAndReadsBack() {
     QVERIFY(sim.receivedCommands().contains(QStringLiteral("<fanpercent 60.0>")));
 }
 
-void TestQuorvaneRun::setFailsWhenTheStageRefuses() {
+void TestQuorvaneRun::setFailsWhenTheStageRefuses_data() {
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("refusal");  // empty: every value held
     // A latched fault keeps the driver off.
-    const Result result = run({QStringLiteral("set"), QStringLiteral("--enable"),
-                               QStringLiteral("--simulate"), QStringLiteral("--fault"), QStringLiteral("2")});
+    QTest::newRow("enable") << QStringList{"--enable"} << "did not switch the driver on";
+    // The setpoint is taken, but the fault stands as it does for status.
+    QTest::newRow("setpoint") << QStringList{"--setpoint", "30"} << QString();
+}
+
+void TestQuorvaneRun::setFailsWhenTheStageRefuses() {
+    QFETCH(QStringList, values);
+    QFETCH(QString, refusal);
+    const Result result = run(QStringList{QStringLiteral("set"), QStringLiteral("--simulate"),
+                                          QStringLiteral("--fault"), QStringLiteral("2")} +
+                              values);
     QCOMPARE(result.exitCode, 4);
-    QVERIFY2(result.err.contains("did not switch the driver on"), result.err.constData());
-    QVERIFY2(result.err.contains("Fan fault!"), result.err.constData());
+    if (!refusal.isEmpty())
+        QVERIFY2(result.err.contains(refusal.toUtf8()), result.err.constData());
+    QVERIFY2(result.err.contains("The stage reported a fault: Fan fault!"), result.err.constData());
+}
+
+void TestQuorvaneRun::outputThatCannotBeWritten() {
+    QProcess *process =
+        start({QStringLiteral("status"), QStringLiteral("--simulate"), QStringLiteral("--json")}, 0,
+              QStringLiteral("\"$@\" >/dev/full"));
+    QVERIFY(waitFor(*process, 30000));
+    const QByteArray err = process->readAllStandardError();
+    QCOMPARE(process->exitCode(), 1);
+    QVERIFY2(err.contains("Cannot write to standard output: No space left on device"), err.constData());
+}
+
+void TestQuorvaneRun::portThatNeverAnswers() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    sim.setReplyMode(StageSimulator::ReplyMode::Silent);
+    const Result result = run({QStringLiteral("status"), QStringLiteral("--port"), sim.portPath()});
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.contains(QStringLiteral("No stage answers on %1.").arg(sim.portPath()).toUtf8()),
+             result.err.constData());
 }
 
 void TestQuorvaneRun::recordsLikeTheWindow() {
@@ -493,12 +585,17 @@ void TestQuorvaneRun::playsAProgram() {
 }
 
 void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile_data() {
+    QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("disableAtEnd");
-    QTest::newRow("stage left as it is") << false;
-    QTest::newRow("--disable-at-end") << true;
+    QTest::newRow("SIGTERM, stage left as it is") << int(SIGTERM) << false;
+    QTest::newRow("SIGTERM, --disable-at-end") << int(SIGTERM) << true;
+    // What a dropped SSH session sends.
+    QTest::newRow("SIGHUP, stage left as it is") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP, --disable-at-end") << int(SIGHUP) << true;
 }
 
 void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile() {
+    QFETCH(int, signalNumber);
     QFETCH(bool, disableAtEnd);
     StageSimulator sim;
     QVERIFY(sim.start());
@@ -516,7 +613,7 @@ void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile() {
     QProcess *process = start(arguments);
     QByteArray out1;
     QTRY_VERIFY_WITH_TIMEOUT((out1 += process->readAllStandardOutput()).count('\n') >= 2, 15000);
-    process->terminate();  // SIGTERM
+    ::kill(pid_t(process->processId()), signalNumber);
     QVERIFY(waitFor(*process, 15000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 130);
@@ -540,6 +637,99 @@ void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile() {
     QCOMPARE(sim.state().enabled, !disableAtEnd);
     const Result after = run({QStringLiteral("status"), QStringLiteral("--port"), sim.portPath()});
     QCOMPARE(after.exitCode, 0);
+}
+
+void TestQuorvaneRun::closedOutputLeavesTheRunGoing() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const QString program = m_files.filePath(QStringLiteral("short.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"([{"time": 0, "temperature": 30}, {"time": 3, "temperature": 32}])");
+    file.close();
+    const QString out = m_files.filePath(QStringLiteral("unread.csv"));
+    QFile::remove(out);
+    // The reader goes after the first line; the exit code is the runner's.
+    QProcess *process =
+        start({QStringLiteral("play"), program, QStringLiteral("--out"), out, QStringLiteral("--port"),
+               sim.portPath(), QStringLiteral("--json"), QStringLiteral("--disable-at-end")},
+              0, QStringLiteral("set -o pipefail; \"$@\" | head -1"));
+    QVERIFY(waitFor(*process, 30000));
+    QCOMPARE(process->readAllStandardOutput().count('\n'), 1);
+    const QByteArray err = process->readAllStandardError();
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process->exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("Standard output was closed; no more progress lines, the run goes on."),
+             err.constData());
+    QVERIFY2(err.contains("Program finished."), err.constData());
+    QCOMPARE(sim.state().setpoint, 32.0);
+    QVERIFY(!sim.state().enabled);
+    QVERIFY(csvRows(out).size() > 10);
+}
+
+void TestQuorvaneRun::badReplyStillSwitchesTheDriverOff() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const QString program = m_files.filePath(QStringLiteral("hot.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"([{"time": 0, "temperature": 45}, {"time": 600, "temperature": 50}])");
+    file.close();
+    const QString out = m_files.filePath(QStringLiteral("garbled.csv"));
+    QFile::remove(out);
+    QProcess *process =
+        start({QStringLiteral("play"), program, QStringLiteral("--out"), out, QStringLiteral("--port"),
+               sim.portPath(), QStringLiteral("--json"), QStringLiteral("--disable-at-end")});
+    QByteArray lines;
+    QTRY_VERIFY_WITH_TIMEOUT((lines += process->readAllStandardOutput()).count('\n') >= 2, 15000);
+    QVERIFY(sim.state().enabled);
+    // One garbled reply ends the loop; the port still answers afterwards.
+    sim.setReplyMode(StageSimulator::ReplyMode::Garbage, 1);
+    QVERIFY(waitFor(*process, 30000));
+    const QByteArray err = process->readAllStandardError();
+    QCOMPARE(process->exitCode(), 5);
+    QVERIFY2(err.contains("Communication error with device."), err.constData());
+    QVERIFY2(err.contains("Driver switched off."), err.constData());
+    QVERIFY(!sim.state().enabled);
+    QVERIFY(sim.receivedCommands().contains(QStringLiteral("<enable 0>")));
+    QVERIFY(csvRows(out).size() > 10);
+}
+
+void TestQuorvaneRun::stallWhileStoppingIsALoss() {
+    const QString out = m_files.filePath(QStringLiteral("stalled.csv"));
+    QFile::remove(out);
+    // The stage stops answering 2 s after its start; the recording ends a little later, while the
+    // loop still waits for a reply.
+    const Result result =
+        run({QStringLiteral("record"), QStringLiteral("--simulate"), QStringLiteral("--stall-after"),
+             QStringLiteral("2"), QStringLiteral("--duration"), QStringLiteral("3s"), QStringLiteral("--out"),
+             out, QStringLiteral("--quiet")});
+    QCOMPARE(result.exitCode, 5);
+    QVERIFY2(result.err.contains("Connection to device lost."), result.err.constData());
+    QVERIFY(csvRows(out).size() >= 2);
+}
+
+void TestQuorvaneRun::eachRunHasItsOwnLog() {
+    QProcess *record = start({QStringLiteral("record"), QStringLiteral("--simulate"),
+                              QStringLiteral("--duration"), QStringLiteral("20s"), QStringLiteral("--json")});
+    QTRY_VERIFY_WITH_TIMEOUT(record->canReadLine(), 15000);
+    const QString recordLog =
+        m_data.filePath(QStringLiteral("Halvex Quorvane run %1.log").arg(record->processId()));
+    QVERIFY2(QFile::exists(recordLog), qPrintable(recordLog));
+    // A status beside it keeps a log of its own and leaves the record's alone.
+    QProcess *status = start({QStringLiteral("status"), QStringLiteral("--simulate")});
+    const qint64 statusPid = status->processId();
+    QVERIFY(waitFor(*status, 30000));
+    QCOMPARE(status->exitCode(), 0);
+    record->terminate();
+    QVERIFY(waitFor(*record, 15000));
+    const QByteArray recordText = readAllOf(recordLog);
+    QVERIFY2(recordText.contains("Starting") && recordText.contains("record"), recordText.constData());
+    QVERIFY2(recordText.contains("Finished with exit code 130"), recordText.constData());
+    const QByteArray statusText =
+        readAllOf(m_data.filePath(QStringLiteral("Halvex Quorvane run %1.log").arg(statusPid)));
+    QVERIFY2(statusText.contains("Finished with exit code 0"), statusText.constData());
+    QVERIFY(!statusText.contains("record"));
 }
 
 void TestQuorvaneRun::badProgramSendsNothing_data() {

@@ -26,12 +26,13 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Exit codes:\n"
     "  0    done\n"
-    "  1    the data file could not be written (the recording stays in File > Recordings)\n"
+    "  1    the data file or the output could not be written (the recording stays in\n"
+    "       File > Recordings)\n"
     "  2    bad command line or program file\n"
-    "  3    no stage, or the port cannot be opened\n"
+    "  3    no stage, the port cannot be opened, or nothing answers on it\n"
     "  4    the stage reported a fault, or did not take a value\n"
     "  5    communication lost\n"
-    "  130  interrupted (SIGINT or SIGTERM); the recording is saved");
+    "  130  interrupted (SIGINT, SIGTERM or SIGHUP); the recording is saved");
 
 struct Number {
     const char *name;
@@ -76,9 +77,12 @@ std::optional<double> RunCommandLine::parseDuration(const QString &text) {
     }
     bool ok = false;
     const double value = number.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0.0)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
-    return value * unit;
+    const double seconds = value * unit;
+    if (!(seconds >= MIN_DURATION && seconds <= MAX_DURATION))
+        return std::nullopt;
+    return seconds;
 }
 
 std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
@@ -109,7 +113,8 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
         {QStringLiteral("enable"), QStringLiteral("set: switch the driver on.")},
         {QStringLiteral("disable"), QStringLiteral("set: switch the driver off.")},
         {QStringLiteral("duration"),
-         QStringLiteral("record: how long, such as 90s, 20m or 2h (default: until interrupted)."),
+         QStringLiteral("record: how long, 1s to 8760h, such as 90s, 20m or 2h (default: until "
+                        "interrupted)."),
          QStringLiteral("TIME")},
         {QStringLiteral("out"),
          QStringLiteral("record, play: the data file, comma (.csv) or tab (.txt) delimited."),
@@ -125,7 +130,8 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
 
     if (!parser.parse(arguments))
         return refuse(arguments, parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
+    // --help-all is what the parser's own help lists; there are no further options to show.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         QString text = parser.helpText();
         text.replace(QStringLiteral("<executable_name>"), programName(arguments));
         std::fputs(qPrintable(text), stdout);
@@ -221,7 +227,8 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
         duration = parseDuration(parser.value(QStringLiteral("duration")));
         if (!duration)
             return refuse(arguments,
-                          QStringLiteral("--duration needs a time such as 90s, 20m or 2h, not \"%1\".")
+                          QStringLiteral("--duration needs a time from 1s to 8760h (a year), such as "
+                                         "90s, 20m or 2h, not \"%1\".")
                               .arg(parser.value(QStringLiteral("duration"))));
     }
     overwrite = parser.isSet(QStringLiteral("overwrite"));

@@ -48,8 +48,13 @@ class RunCommandLine {
     // after --help or --version (0), or a bad command line (2), whose reason went to stderr.
     std::optional<int> parse(const QStringList &arguments);
 
+    // The longest recording is a year, as the longest program; below a second a recording holds
+    // hardly a reading.
+    static constexpr double MIN_DURATION = 1.0;
+    static constexpr double MAX_DURATION = 365.0 * 24 * 3600;
+
     // "90s", "20m", "2h" or a plain number of seconds; nothing when the text is none of these or
-    // not above zero.
+    // outside MIN_DURATION to MAX_DURATION.
     static std::optional<double> parseDuration(const QString &text);
 
     static QString programName(const QStringList &arguments);

@@ -17,12 +17,15 @@
 #include "util/SteadyWallClock.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcStageRunner, "src.tools.StageRunner")
@@ -80,9 +83,7 @@ StageRunner::StageRunner(RunCommandLine options, QObject *parent)
     m_pool.setMaxThreadCount(2);
     m_progressTimer.setInterval(1000);
     connect(&m_progressTimer, &QTimer::timeout, this, &StageRunner::_printProgress);
-    m_durationTimer.setSingleShot(true);
-    m_durationTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_durationTimer, &QTimer::timeout, this, [this] {
+    connect(&m_deadline, &RunDeadline::reached, this, [this] {
         _message(QStringLiteral("Recording finished."));
         _finish(RunCommandLine::EXIT_DONE);
     });
@@ -151,6 +152,13 @@ bool StageRunner::_startSimulator() {
 bool StageRunner::_choosePort() {
     if (!m_options.port.isEmpty()) {
         m_port = m_options.port;
+        // A name that is not there was mistyped, not unplugged: say so before trying to open it.
+        const QString device = m_port.contains(QLatin1Char('/')) ? m_port : QStringLiteral("/dev/") + m_port;
+        if (!QFileInfo::exists(device)) {
+            _error(QStringLiteral("There is no port %1; \"quorvane-run list\" shows the stages found.")
+                       .arg(m_port));
+            return false;
+        }
         return true;
     }
     const HalvexDeviceMap found = find_peltier_stages();
@@ -187,12 +195,13 @@ void StageRunner::_list() {
                    {QStringLiteral("serial"), details.serial_no()},
                    {QStringLiteral("firmware"), firmware}});
         } else {
-            std::printf("%s\t%s\tserial %lld\tfirmware %s\n", qPrintable(details.address()),
-                        qPrintable(details.product_id()), static_cast<long long>(details.serial_no()),
-                        qPrintable(firmware.isEmpty() ? QStringLiteral("-") : firmware));
+            _print(QStringLiteral("%1\t%2\tserial %3\tfirmware %4\n")
+                       .arg(details.address(), details.product_id())
+                       .arg(details.serial_no())
+                       .arg(firmware.isEmpty() ? QStringLiteral("-") : firmware)
+                       .toLocal8Bit());
         }
     }
-    std::fflush(stdout);
     if (found.isEmpty()) {
         _error(QStringLiteral("No stage found."));
         return _finish(RunCommandLine::EXIT_NO_STAGE);
@@ -202,7 +211,10 @@ void StageRunner::_list() {
 
 void StageRunner::_startSession() {
     m_session = new StageSession(&m_pool, this);
-    connect(m_session, &StageSession::setpoint, this, [this](double value) { m_setpoint = value; });
+    connect(m_session, &StageSession::setpoint, this, [this](double value) {
+        m_setpoint = value;
+        m_answered = true;
+    });
     connect(m_session, &StageSession::margin, this, [this](double value) { m_margin = value; });
     connect(m_session, &StageSession::ramp_time, this, [this](double value) { m_rampTime = value; });
     connect(m_session, &StageSession::enabled, this, [this](bool value) {
@@ -242,11 +254,8 @@ void StageRunner::_startSession() {
                 return;
             _printProgress();
             m_progressTimer.start();
-            if (m_options.duration) {
-                const double ms =
-                    std::min(*m_options.duration * 1000.0, double(std::numeric_limits<int>::max()));
-                m_durationTimer.start(int(ms));
-            }
+            if (m_options.duration)
+                m_deadline.start(*m_options.duration);
         });
         connect(m_recording, &StageRecording::saved, this, &StageRunner::_saved);
         connect(m_recording, &StageRecording::journal_failed, this, [this](const QString &reason) {
@@ -381,17 +390,18 @@ void StageRunner::_checkSettings(const QVariantList &values) {
                {QStringLiteral("fault"), fault},
                {QStringLiteral("held"), refused.isEmpty()}});
     } else if (!m_options.quiet) {
-        std::printf("Setpoint: %s °C\nMargin: %s °C\nRamp time: %s ms\nFan: %s %%\nDriver: %s\nFault: %s\n",
-                    qPrintable(number(setpoint, 2)), qPrintable(number(margin, 2)),
-                    qPrintable(number(rampTime, 0)), qPrintable(number(fan, 0)),
-                    enabled ? "enabled" : "disabled", qPrintable(faultText(fault)));
-        std::fflush(stdout);
+        _print(QStringLiteral(
+                   "Setpoint: %1 °C\nMargin: %2 °C\nRamp time: %3 ms\nFan: %4 %\nDriver: %5\nFault: %6\n")
+                   .arg(number(setpoint, 2), number(margin, 2), number(rampTime, 0), number(fan, 0),
+                        enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"), faultText(fault))
+                   .toLocal8Bit());
     }
     for (const QString &text : refused)
         _error(text);
-    if (!refused.isEmpty() && fault != 0)
-        _error(faultText(fault));
-    _finish(refused.isEmpty() ? RunCommandLine::EXIT_DONE : RunCommandLine::EXIT_FAULT);
+    // A latched fault fails `set` as it fails `status`, even when every value was taken.
+    if (fault != 0)
+        _error(QStringLiteral("The stage reported a fault: %1").arg(faultText(fault)));
+    _finish(refused.isEmpty() && fault == 0 ? RunCommandLine::EXIT_DONE : RunCommandLine::EXIT_FAULT);
 }
 
 void StageRunner::_onReport() {
@@ -430,6 +440,11 @@ void StageRunner::_onFailure(const ErrorRecord &record, bool connection) {
     int code = RunCommandLine::EXIT_LOST;
     QString text = connection ? QStringLiteral("Connection to device lost.")
                               : QStringLiteral("Communication error with device.");
+    // A port on which nothing ever answered holds no stage; nothing was lost.
+    if (connection && !m_answered) {
+        code = RunCommandLine::EXIT_NO_STAGE;
+        text = QStringLiteral("No stage answers on %1.").arg(m_port);
+    }
     // A port that never opened was not lost: the reason says what to do about it.
     if (connection && record.is<SerialPortError>()) {
         try {
@@ -438,18 +453,20 @@ void StageRunner::_onFailure(const ErrorRecord &record, bool connection) {
             if (error.openFailure()) {
                 code = RunCommandLine::EXIT_NO_STAGE;
                 text = error.message();
+                m_neverOpened = true;
             }
         } catch (...) {
         }
     }
     _error(text);
-    if (code == RunCommandLine::EXIT_LOST && !m_options.quiet)
+    if (!m_neverOpened && !m_options.quiet)
         _error(record.message());
     _finish(code);
 }
 
 void StageRunner::_onLoopFinished() {
     log_message(lcStageRunner(), QStringLiteral("Control thread stopped"));
+    m_loopFinished = true;
     if (m_phase == Phase::Stopping)
         _afterLoop();
     else if (m_phase == Phase::Running)
@@ -465,19 +482,24 @@ void StageRunner::interrupt(int signalNumber) {
 }
 
 void StageRunner::_finish(int code) {
-    if (!m_exitSet) {
+    // The first reason to end wins, except that a clean end gives way to a failure that follows
+    // it (the stage stalls while the run stops).
+    if (!m_exitSet || (m_exit == RunCommandLine::EXIT_DONE && code != RunCommandLine::EXIT_DONE)) {
         m_exit = code;
         m_exitSet = true;
     }
     if (m_phase != Phase::Idle && m_phase != Phase::Running)
         return;
     m_progressTimer.stop();
-    m_durationTimer.stop();
+    m_deadline.stop();
     if (m_recording)
         m_recording->stop();
     m_phase = Phase::Stopping;
-    if (!m_session || !m_session->isRunning())
+    if (!m_session || (!m_session->isRunning() && (m_loopFinished || m_neverOpened)))
         return _afterLoop();
+    // Failed, still closing its port: its `finished` continues in _afterLoop.
+    if (!m_session->isRunning())
+        return;
     // The stage keeps its last setpoint; the program's clock just stops.
     if (m_session->isProgramPlaying())
         m_session->stopProgram();
@@ -491,20 +513,23 @@ void StageRunner::_finish(int code) {
                     return QVariant(true);
                 },
                 {}, true);
-            if (done && done->toBool())
+            if (done && done->toBool()) {
+                m_driverOff = true;
                 _message(QStringLiteral("Driver switched off."));
+            }
         }
     }
-    // Its `finished` (or a failure just before) continues in _afterLoop.
+    // Its `finished` continues in _afterLoop, also when the loop failed meanwhile.
     if (m_session->isRunning())
         m_session->stop();
-    else
+    else if (m_loopFinished)
         _afterLoop();
 }
 
 void StageRunner::_afterLoop() {
     if (m_phase != Phase::Stopping)
         return;
+    _disableAfterLoop();
     m_phase = Phase::Saving;
     if (m_recording && m_recording->readings() > 0) {
         if (!m_options.out.isEmpty() && m_recording->save(m_options.out, &m_pool))
@@ -516,6 +541,21 @@ void StageRunner::_afterLoop() {
                      .arg(journal));
     }
     _end();
+}
+
+void StageRunner::_disableAfterLoop() {
+    if (!m_options.disable_at_end || m_driverOff || m_neverOpened || m_port.isEmpty() || !m_session)
+        return;
+    // The loop has closed the port; a new exchange starts on a cleared line.
+    PeltierStage stage(m_port);
+    try {
+        stage.scoped([](PeltierStage &device) { device.enable(false); });
+        m_driverOff = true;
+        _message(QStringLiteral("Driver switched off."));
+    } catch (const Error &error) {
+        log_traceback(lcStageRunner(), ErrorRecord::fromCurrentException());
+        _error(QStringLiteral("Could not switch the driver off: %1").arg(error.message()));
+    }
 }
 
 void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path) {
@@ -542,6 +582,8 @@ void StageRunner::_end() {
     if (m_phase == Phase::Done)
         return;
     m_phase = Phase::Done;
+    if (m_outputFailed && m_exit == RunCommandLine::EXIT_DONE)
+        m_exit = RunCommandLine::EXIT_SAVE_FAILED;
     log_message(lcStageRunner(), QStringLiteral("Finished with exit code %1").arg(m_exit));
     // Queued: the caller may not be running its event loop yet.
     QMetaObject::invokeMethod(
@@ -565,13 +607,11 @@ void StageRunner::_printStatus() {
         return;
     const QString driver =
         m_enabled ? QStringLiteral("enabled, %1").arg(statusText(m_status)) : QStringLiteral("disabled");
-    std::printf(
-        "Port: %s\nTemperature: %s °C\nSetpoint: %s °C\nMargin: %s °C\nRamp time: %s ms\n"
-        "Fan: %d rpm\nDriver: %s\nFault: %s\n",
-        qPrintable(m_port), qPrintable(number(m_temperature, 2)), qPrintable(number(m_setpoint, 2)),
-        qPrintable(number(m_margin, 2)), qPrintable(number(m_rampTime, 0)), m_fanSpeed, qPrintable(driver),
-        qPrintable(faultText(m_fault)));
-    std::fflush(stdout);
+    _print(QStringLiteral("Port: %1\nTemperature: %2 °C\nSetpoint: %3 °C\nMargin: %4 °C\nRamp time: %5 ms\n"
+                          "Fan: %6 rpm\nDriver: %7\nFault: %8\n")
+               .arg(m_port, number(m_temperature, 2), number(m_setpoint, 2), number(m_margin, 2),
+                    number(m_rampTime, 0), QString::number(m_fanSpeed), driver, faultText(m_fault))
+               .toLocal8Bit());
 }
 
 void StageRunner::_printProgress() {
@@ -608,8 +648,7 @@ void StageRunner::_printProgress() {
                     .arg(m_progress->point + 1)
                     .arg(m_program.points.size())
                     .arg(number(m_progress->remaining, 0));
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
+    _print((text + QLatin1Char('\n')).toLocal8Bit());
 }
 
 void StageRunner::_message(const QString &text) const {
@@ -623,7 +662,30 @@ void StageRunner::_error(const QString &text) const {
     std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-void StageRunner::_json(const QJsonObject &object) const {
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+void StageRunner::_json(const QJsonObject &object) {
+    _print(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void StageRunner::_print(const QByteArray &text) {
+    if (m_outputStopped)
+        return;
+    errno = 0;
+    if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) == std::size_t(text.size()) &&
+        std::fflush(stdout) == 0)
+        return;
+    const int error = errno;
+    m_outputStopped = true;
+    const bool recording = m_options.command == RunCommandLine::Command::Record ||
+                           m_options.command == RunCommandLine::Command::Play;
+    if (error == EPIPE && recording) {
+        // Whoever read the progress has gone; the recording is what matters.
+        _error(QStringLiteral("Standard output was closed; no more progress lines, the run goes on."));
+        return;
+    }
+    m_outputFailed = true;
+    _error(
+        QStringLiteral("Cannot write to standard output: %1%2")
+            .arg(error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write failed"),
+                 recording ? QStringLiteral("; no more progress lines, the run goes on.")
+                           : QStringLiteral(".")));
 }

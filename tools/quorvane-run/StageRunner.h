@@ -3,6 +3,7 @@
 #include "Foundation/ErrorRecord.h"
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
 #include "RunCommandLine.h"
+#include "RunDeadline.h"
 #include "models/ProgramPlayer.h"
 #include "models/RecordingExport.h"
 #include "models/SetpointProgram.h"
@@ -34,7 +35,7 @@ class StageRunner : public QObject {
 
     // Starts the command; `done` follows, possibly at once.
     void start();
-    // SIGINT or SIGTERM: ends the command cleanly with the interrupted exit code.
+    // SIGINT, SIGTERM or SIGHUP: ends the command cleanly with the interrupted exit code.
     void interrupt(int signalNumber);
 
     const QString &port() const { return m_port; }
@@ -65,12 +66,18 @@ class StageRunner : public QObject {
     // driver off when asked, stops the loop, saves, and then reports `done`.
     void _finish(int code);
     void _afterLoop();
+    // --disable-at-end once the loop has ended without switching the driver off: one exchange on
+    // the port, opened again, when it still answers.
+    void _disableAfterLoop();
     void _saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path);
     void _end();
 
     void _message(const QString &text) const;
     void _error(const QString &text) const;
-    void _json(const QJsonObject &object) const;
+    void _json(const QJsonObject &object);
+    // Writes to standard output. A failed write stops the output for the rest of the run and says
+    // so once; only a record or play run that lost its reader ends as it would have without it.
+    void _print(const QByteArray &text);
 
     RunCommandLine m_options;
     Phase m_phase = Phase::Idle;
@@ -87,7 +94,7 @@ class StageRunner : public QObject {
     RecordingJournalStore *m_store = nullptr;
     StageRecording *m_recording = nullptr;
     QTimer m_progressTimer;
-    QTimer m_durationTimer;
+    RunDeadline m_deadline;
 
     // The stage as last read.
     double m_temperature = std::nan("");
@@ -99,6 +106,14 @@ class StageRunner : public QObject {
     int m_fault = 0;
     bool m_enabled = false;
     bool m_started = false;
+    // The stage answered at least one of the start reads.
+    bool m_answered = false;
+    // The loop's port never opened, so there is nothing to switch off.
+    bool m_neverOpened = false;
+    bool m_loopFinished = false;
+    bool m_driverOff = false;
+    bool m_outputStopped = false;
+    bool m_outputFailed = false;
     bool m_reported = false;
     // A report of the pass that queued an enable may still show the fault it clears, as in the window.
     bool m_skipNextFault = false;
