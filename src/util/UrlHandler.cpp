@@ -75,11 +75,15 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
     // A redirect is answered as an error of its status; its target is never fetched.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Uncompressed, so the announced length is the length of what arrives and a cut-off file is
+    // always seen as one: a compressed file cut short decompresses to a shorter version.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(timeoutSeconds * 1000);
+    // For the whole download: a server that sends a byte now and then must not hold the check for ever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(timeoutSeconds * 1000);
     bool timedOut = false;
     bool tooLarge = false;
 
@@ -96,14 +100,11 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
     }
     std::unique_ptr<QNetworkReply> owner(reply);
 
-    QObject::connect(&idle, &QTimer::timeout, reply, [&] {
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
         timedOut = true;
         reply->abort();
     });
-    // Every sign of progress restarts the time-out, so it bounds the connection and each read.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        idle.start();
         if (tooLarge)
             return;
         answer.body += reply->readAll();
@@ -113,7 +114,7 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    idle.start();
+    deadline.start();
     if (!reply->isFinished())
         loop.exec();
     {
@@ -130,19 +131,17 @@ Answer httpGet(const QUrl &url, int timeoutSeconds) {
             ValueError(QStringLiteral("The answer is larger than %1 bytes").arg(UrlHandler::MAX_BODY_BYTES)));
     } else if (timedOut) {
         answer.failure = std::make_exception_ptr(TimeoutError(
-            QStringLiteral("No answer from %1 within %2 s").arg(url.host()).arg(timeoutSeconds)));
+            QStringLiteral("No complete answer from %1 within %2 s").arg(url.host()).arg(timeoutSeconds)));
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         answer.failure = std::make_exception_ptr(ConnectionError(QStringLiteral("The download was aborted")));
     } else if (reply->error() != QNetworkReply::NoError && (answer.status == 0 || isSuccess(answer.status))) {
         // After a success status an error means the body was cut off: what arrived is not the file.
         answer.failure = std::make_exception_ptr(ConnectionError(reply->errorString()));
     } else if (isSuccess(answer.status)) {
-        // A connection that ends cleanly but early is no better. A compressed body has a length of
-        // its own, so the check is left to the decompression there.
+        // A connection that ends cleanly but early is no better. Nothing is decompressed (the
+        // request asks for none), so the length holds whatever the answer says its encoding is.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-        if (length.isValid() && (encoding.isEmpty() || encoding == "identity") &&
-            answer.body.size() < length.toLongLong()) {
+        if (length.isValid() && answer.body.size() < length.toLongLong()) {
             answer.failure = std::make_exception_ptr(
                 ConnectionError(QStringLiteral("The answer ended after %1 of its %2 bytes")
                                     .arg(answer.body.size())

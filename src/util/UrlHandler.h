@@ -19,7 +19,8 @@ class UpdateError : public Error {
 QUORVANE_DECLARE_ERROR(InvalidUrlError, ValueError);
 
 // The web side of the update check. Every request goes over HTTPS only, through the system
-// proxy, never follows a redirect and gives up after `timeout` seconds without progress.
+// proxy, never follows a redirect, asks for the body uncompressed and gives up when the whole
+// download has not ended within `timeout` seconds.
 namespace UrlHandler {
 
 // Bodies above this are refused: a version file is a few bytes.

@@ -60,10 +60,19 @@ class VersionServer : public QObject {
     };
 
     // A success whose head announces `declaredLength` bytes but whose body is `sent` alone.
-    void answerCut(const QByteArray &path, const QByteArray &sent, qsizetype declaredLength, Ending ending) {
-        m_routes[path] = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") +
-                         QByteArray::number(declaredLength) + "\r\n\r\n" + sent;
+    void answerCut(const QByteArray &path, const QByteArray &sent, qsizetype declaredLength, Ending ending,
+                   const QByteArray &headers = {}) {
+        m_routes[path] = QByteArray("HTTP/1.1 200 OK\r\n") + headers +
+                         "Content-Length: " + QByteArray::number(declaredLength) + "\r\n\r\n" + sent;
         m_endings[path] = ending;
+    }
+
+    // A success whose body follows its head one byte every `intervalMs`, then an orderly close.
+    void answerDripped(const QByteArray &path, const QByteArray &body, int intervalMs) {
+        m_routes[path] = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(body.size()) +
+                         "\r\nConnection: close\r\n\r\n";
+        m_endings.remove(path);
+        m_drips[path] = {body, intervalMs};
     }
 
     int connections = 0;
@@ -91,6 +100,21 @@ class VersionServer : public QObject {
             socket->write(m_routes[path]);
         if (m_endings.contains(path))
             end(socket, m_endings[path]);
+        if (m_drips.contains(path))
+            drip(socket, m_drips[path].first, m_drips[path].second);
+    }
+
+    void drip(QTcpSocket *socket, const QByteArray &body, int intervalMs) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent = qsizetype(0)]() mutable {
+            if (sent < body.size()) {
+                socket->write(body.mid(sent++, 1));
+                return;
+            }
+            timer->stop();
+            socket->disconnectFromHost();
+        });
+        timer->start(intervalMs);
     }
 
     void end(QTcpSocket *socket, Ending ending) {
@@ -120,6 +144,7 @@ class VersionServer : public QObject {
     QHash<QByteArray, QByteArray> m_routes;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QByteArray, Ending> m_endings;
+    QHash<QByteArray, std::pair<QByteArray, int>> m_drips;
 };
 
 // A certificate for 127.0.0.1 made now by openssl, and its key; both null when that failed.

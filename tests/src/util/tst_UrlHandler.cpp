@@ -88,6 +88,7 @@ class TestUrlHandler : public QObject {
     void httpIsNeverFetched();
     void silentServerTimesOut_data();
     void silentServerTimesOut();
+    void slowDripTimesOut();
     void abortEndsRunningAndLaterDownloads();
     void validateUrl_data();
     void validateUrl();
@@ -255,19 +256,38 @@ void TestUrlHandler::refusedAnswers() {
 void TestUrlHandler::cutOffAnswersFail_data() {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<VersionServer::Ending>("ending");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<qsizetype>("length");
     // The file holds "1.10.0". Its start alone reads as a version: 1.1 would be offered, and
     // 1 would hide the update.
-    QTest::newRow("closed in order after 1.1") << QByteArray("1.1") << VersionServer::Ending::Close;
-    QTest::newRow("dropped after 1.1") << QByteArray("1.1") << VersionServer::Ending::Drop;
-    QTest::newRow("reset after 1.1") << QByteArray("1.1") << VersionServer::Ending::Reset;
-    QTest::newRow("closed in order after 1") << QByteArray("1") << VersionServer::Ending::Close;
+    const qsizetype plain = qsizetype(strlen("1.10.0"));
+    QTest::newRow("closed in order after 1.1")
+        << QByteArray("1.1") << VersionServer::Ending::Close << QByteArray() << plain;
+    QTest::newRow("dropped after 1.1")
+        << QByteArray("1.1") << VersionServer::Ending::Drop << QByteArray() << plain;
+    QTest::newRow("reset after 1.1") << QByteArray("1.1") << VersionServer::Ending::Reset << QByteArray()
+                                     << plain;
+    QTest::newRow("closed in order after 1")
+        << QByteArray("1") << VersionServer::Ending::Close << QByteArray() << plain;
+    // The same file gzip-compressed (one stored block, 29 bytes), cut after the block's "1.1": what
+    // arrived decompresses to 1.1 without a complaint.
+    const QByteArray gzipStart(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x06\x00\xf9\xff"
+        "1.1",
+        18);
+    QTest::newRow("compressed, closed in order after 1.1")
+        << gzipStart << VersionServer::Ending::Close << QByteArray("Content-Encoding: gzip\r\n")
+        << qsizetype(29);
 }
 
 void TestUrlHandler::cutOffAnswersFail() {
     QFETCH(QByteArray, sent);
     QFETCH(VersionServer::Ending, ending);
-    const QByteArray path = "/cut-" + QByteArray(QTest::currentDataTag()).replace(' ', '-') + ".txt";
-    m_server->answerCut(path, sent, qsizetype(strlen("1.10.0")), ending);
+    QFETCH(QByteArray, headers);
+    QFETCH(qsizetype, length);
+    const QByteArray path =
+        "/cut-" + QByteArray(QTest::currentDataTag()).replace(' ', '-').replace(',', "") + ".txt";
+    m_server->answerCut(path, sent, length, ending, headers);
 
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("ConnectionError: "));
     const Outcome outcome = fetch(m_server->url(QString::fromLatin1(path)));
@@ -309,11 +329,23 @@ void TestUrlHandler::silentServerTimesOut() {
     VersionServer plain;
     const QString url = afterHandshake ? m_server->url("/silent.txt") : plain.url("/silent.txt");
     QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression("TimeoutError: No answer from 127.0.0.1 within 1 s"));
+                         QRegularExpression("TimeoutError: No complete answer from 127.0.0.1 within 1 s"));
     const Outcome outcome = fetch(url, 1);
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.error.kind(), QStringLiteral("UpdateError"));
     QVERIFY(causeOf(outcome.error).startsWith("TimeoutError"));
+}
+
+// The time-out covers the whole download: a byte now and then does not keep it going.
+void TestUrlHandler::slowDripTimesOut() {
+    m_server->answerDripped("/drip.txt", "1.10.0\n\n\n\n", 250);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression("TimeoutError: No complete answer from 127.0.0.1 within 1 s"));
+    const Outcome outcome = fetch(m_server->url("/drip.txt"), 1);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error.kind(), QStringLiteral("UpdateError"));
+    QVERIFY2(causeOf(outcome.error).startsWith("TimeoutError"), qPrintable(causeOf(outcome.error)));
+    QVERIFY(outcome.data.isEmpty());
 }
 
 void TestUrlHandler::abortEndsRunningAndLaterDownloads() {
