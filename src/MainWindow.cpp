@@ -10,6 +10,7 @@
 #include "presenters/MenuBarPresenter.h"
 #include "presenters/RecordingJournalPresenter.h"
 #include "software_metadata.h"
+#include "software_version.h"
 #include "util/Defaults.h"
 #include "util/LogHandler.h"
 #include "util/LoggingFunctions.h"

@@ -1,6 +1,7 @@
 #include "views/AboutView.h"
 
 #include "software_metadata.h"
+#include "software_version.h"
 #include "util/WindowIcon.h"
 
 #include <QApplication>

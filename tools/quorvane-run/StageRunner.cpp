@@ -13,7 +13,7 @@
 #include "models/hardware_models/SerialPortError.h"
 #include "util/Defaults.h"
 #include "util/LoggingFunctions.h"
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "util/SteadyWallClock.h"
 
 #include <QCoreApplication>

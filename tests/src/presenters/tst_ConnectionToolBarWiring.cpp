@@ -2,7 +2,7 @@
 #include "MainWindow.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "views/ConnectionToolBarView.h"
 #include "views/MenuBarView.h"
 

@@ -11,7 +11,7 @@
 #include "MainWindow.h"
 #include "StageSim/StageSimulator.h"
 #include "presenters/ControlPresenter.h"
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
 #include "views/TemperatureConsoleView.h"

@@ -16,7 +16,7 @@
 #include "StageSim/StageSimulator.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
 #include "views/StatusBarView.h"

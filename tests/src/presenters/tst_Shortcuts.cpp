@@ -6,7 +6,7 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "MainWindow.h"
 #include "presenters/ControlPresenter.h"
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
 #include "views/MenuBarView.h"

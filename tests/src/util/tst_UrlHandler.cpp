@@ -1,6 +1,7 @@
 #include "Foundation/ErrorKinds.h"
 #include "VersionString/InvalidVersion.h"
 #include "software_metadata.h"
+#include "software_version.h"
 #include "util/Defaults.h"
 #include "util/UrlHandler.h"
 #include "util/Worker.h"

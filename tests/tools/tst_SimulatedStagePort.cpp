@@ -1,6 +1,6 @@
 #include "HalvexDeviceFinder/device_search.h"
 #include "HalvexDeviceFinder/port_listing.h"
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 
 #include <QTest>
 

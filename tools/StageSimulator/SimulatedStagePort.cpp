@@ -1,16 +1,15 @@
-#include "util/SimulatedStagePort.h"
+#include "StageSim/SimulatedStagePort.h"
 
 #include "Foundation/ErrorKinds.h"
 #include "HalvexDeviceFinder/port_listing.h"
 #include "HalvexDeviceFinder/usb_ids.h"
 #include "StageSim/StageSimulator.h"
-#include "util/LoggingFunctions.h"
 
 #include <QLoggingCategory>
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSimulatedStagePort, "src.util.SimulatedStagePort")
+Q_LOGGING_CATEGORY(lcSimulatedStagePort, "StageSim.SimulatedStagePort")
 
 }  // namespace
 
@@ -23,13 +22,14 @@ SimulatedStagePort::SimulatedStagePort(const StageFaultPlan &faults)
     if (!m_stage->start(options, &error))
         throw RuntimeError(QStringLiteral("Could not start the simulated stage: %1").arg(error));
     add_virtual_serial_port({m_stage->portPath(), HALVEX_VIDS.first(), PELTIER_STAGE_PIDS.first()});
-    log_message(lcSimulatedStagePort(),
-                QStringLiteral("Simulated stage listening on %1").arg(m_stage->portPath()));
+    qCInfo(lcSimulatedStagePort).noquote()
+        << QStringLiteral("Simulated stage listening on %1").arg(m_stage->portPath());
     if (!faults.isEmpty()) {
-        log_message(lcSimulatedStagePort(),
-                    QStringLiteral("Simulated stage faults: %1").arg(faults.describe()));
-        faults.arm(*m_stage, m_faultTimers.get(),
-                   [] { log_message(lcSimulatedStagePort(), QStringLiteral("Simulated stage hung up")); });
+        qCInfo(lcSimulatedStagePort).noquote()
+            << QStringLiteral("Simulated stage faults: %1").arg(faults.describe());
+        faults.arm(*m_stage, m_faultTimers.get(), [] {
+            qCInfo(lcSimulatedStagePort).noquote() << QStringLiteral("Simulated stage hung up");
+        });
     }
 }
 
