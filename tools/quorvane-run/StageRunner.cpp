@@ -4,6 +4,7 @@
 #include "HalvexDeviceFinder/HalvexDeviceMap.h"
 #include "HalvexDeviceFinder/device_search.h"
 #include "HalvexFileFunctions/file_output.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "models/ControlThread.h"
 #include "models/RecordingJournalStore.h"
 #include "models/SetpointProgramFile.h"
@@ -13,7 +14,6 @@
 #include "models/hardware_models/SerialPortError.h"
 #include "util/Defaults.h"
 #include "util/LoggingFunctions.h"
-#include "StageSim/SimulatedStagePort.h"
 #include "util/SteadyWallClock.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "HalvexDeviceFinder/port_listing.h"
 #include "MainWindow.h"
+#include "StageSim/SimulatedStagePort.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
-#include "StageSim/SimulatedStagePort.h"
 #include "views/ConnectionToolBarView.h"
 #include "views/MenuBarView.h"
 
