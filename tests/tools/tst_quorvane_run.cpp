@@ -113,6 +113,7 @@ class TestQuorvaneRun : public QObject {
     void stageFaultsEndTheRun_data();
     void stageFaultsEndTheRun();
     void playsAProgram();
+    void unsortedStepsEndAtTheLatestPoint();
     void sigtermDuringPlayLeavesACompleteFile_data();
     void sigtermDuringPlayLeavesACompleteFile();
     void closedOutputLeavesTheRunGoing();
@@ -582,6 +583,23 @@ void TestQuorvaneRun::playsAProgram() {
     RecordingJournalStore store(journalFolder(), &pool);
     QCOMPARE(store.summaries().size(), std::size_t(1));
     QCOMPARE(store.summaries()[0].product_id, QStringLiteral("HX-PS-100"));
+}
+
+// As the window plays it: a file of plain steps out of time order plays in time order and ends at
+// the latest point's setpoint.
+void TestQuorvaneRun::unsortedStepsEndAtTheLatestPoint() {
+    StageSimulator sim;
+    QVERIFY(sim.start());
+    const QString program = m_files.filePath(QStringLiteral("unsorted.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"time": 0.017, "temperature": 30}, {"time": 0, "temperature": 20},)"
+               R"( {"time": 0.008, "temperature": 25}])");
+    file.close();
+    const Result result = run({QStringLiteral("play"), program, QStringLiteral("--port"), sim.portPath(),
+                               QStringLiteral("--quiet")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(sim.state().setpoint, 30.0);
 }
 
 void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile_data() {

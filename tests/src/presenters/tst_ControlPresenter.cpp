@@ -71,6 +71,7 @@ class TestControlPresenter : public QObject {
     void loadRefusalsKeepMarkers();
     void pauseWithoutLoop();
     void rampProgramFromAFile();
+    void unsortedStepsEndAtTheLatestPoint();
 
   private:
     void connectStage();
@@ -707,6 +708,31 @@ void TestControlPresenter::rampProgramFromAFile() {
     QVERIFY(!play->isChecked());
     QCOMPARE(m_messages->last().at(0).toString(),
              QStringLiteral("The program cannot run: Point 2: \"hold\" cannot be on the last point."));
+}
+
+// A file of plain steps out of time order plays in time order, as quorvane-run plays it: the last
+// setpoint is that of the latest point, not of the file's last line.
+void TestControlPresenter::unsortedStepsEndAtTheLatestPoint() {
+    DialogAnswers dialogs;
+    connectStage();
+    waitForReadings();
+    const QString path = m_dir.filePath("unsorted.json");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"time": 0.017, "temperature": 30}, {"time": 0, "temperature": 20},)"
+                   R"( {"time": 0.008, "temperature": 25}])");
+    }
+    dialogs.answers = {path};
+    m_presenter->loadSetpoints();
+    dialogs.answers = {"yes"};  // clear the plot
+    auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(play->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!play->isChecked(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
+    QTest::qWait(200);
+    QCOMPARE(m_sim.state().setpoint, 30.0);
 }
 
 QTEST_MAIN(TestControlPresenter)

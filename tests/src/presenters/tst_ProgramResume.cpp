@@ -3,6 +3,7 @@
 #include "NestedDialogAnswerer.h"
 #include "StageSim/StageSimulator.h"
 #include "models/RecordingJournal.h"
+#include "models/SetpointProgramDocument.h"
 #include "models/SetpointProgramFile.h"
 #include "models/StageSession.h"
 #include "presenters/ControlPresenter.h"
@@ -38,6 +39,8 @@ SetpointProgram twoHours() {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(SetpointProgram)
+
 // A recording recovered after a crash brings back the program that was playing, from where it stood.
 class TestProgramResume : public QObject {
     Q_OBJECT
@@ -52,11 +55,13 @@ class TestProgramResume : public QObject {
     void offeredOnceTheStageReads();
     void stageLostWhileAskedResumesNothing();
     void clearedRecordingDropsTheOffer();
+    void programsOfDaysLoadPlayAndResumeUnchanged_data();
+    void programsOfDaysLoadPlayAndResumeUnchanged();
 
   private:
     // A journal an earlier run left when it died `stoodAt` s into the program, 2000 s after the
     // recording began; the program started with the recording.
-    QString crashedJournal(double stoodAt, int flags = 0);
+    QString crashedJournal(double stoodAt, int flags = 0, const SetpointProgram &program = twoHours());
     void connectStage();
     std::unique_ptr<RecordingJournalPresenter> journals();
 
@@ -90,7 +95,7 @@ void TestProgramResume::cleanup() {
     m_sim.stop();
 }
 
-QString TestProgramResume::crashedJournal(double stoodAt, int flags) {
+QString TestProgramResume::crashedJournal(double stoodAt, int flags, const SetpointProgram &program) {
     File::Header header;
     header.start_time = SteadyWallClock::now() - 3 * 3600.0;
     header.product_id = QStringLiteral("HX-PS-100");
@@ -98,7 +103,7 @@ QString TestProgramResume::crashedJournal(double stoodAt, int flags) {
     RecordingJournal journal(path, header);
     for (int i = 0; i <= 2000; ++i)
         journal.append(double(i), 30.0, 1);
-    journal.markProgram(SetpointProgramFile::programToJson(twoHours()));
+    journal.markProgram(SetpointProgramFile::programToJson(program));
     journal.markProgramPosition({1995.0, stoodAt - 5.0, flags});
     journal.close(false);
     return path;
@@ -217,6 +222,65 @@ void TestProgramResume::stageLostWhileAskedResumesNothing() {
     QVERIFY(!m_control->isProgramPlaying());
     QVERIFY(!m_control->setpoint_controls_view()->play_pause_button->isChecked());
     QVERIFY(messages.last().first().toString().startsWith(QStringLiteral("The program was not resumed")));
+}
+
+void TestProgramResume::programsOfDaysLoadPlayAndResumeUnchanged_data() {
+    QTest::addColumn<SetpointProgram>("program");
+    SetpointProgram ramp;
+    ramp.points = {{0.0, 30.0}, {600.0, 30.0, true}, {172800.0, 60.0}, {180000.0, 25.0}};
+    QTest::newRow("a ramp of two days") << ramp;
+    SetpointProgram steps;
+    steps.points = {{0.0, 30.0}, {90000.0, 35.0}, {172800.0, 40.0}, {259200.0, 25.0}};
+    QTest::newRow("steps over three days") << steps;
+}
+
+// A program longer than a day stays as it was through every road of the window: loaded from its
+// file, edited, played, and resumed after a crash.
+void TestProgramResume::programsOfDaysLoadPlayAndResumeUnchanged() {
+    QFETCH(SetpointProgram, program);
+    const QString file = QDir(m_dir->path()).filePath(QStringLiteral("days.json"));
+    SetpointProgramFile::saveProgram(program, file);
+    connectStage();
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->session()->isRunning(), 10000);
+    TemperaturePlotView *plot = m_control->plot_view();
+    {
+        DialogAnswers dialogs;
+        dialogs.answers = {file};
+        m_control->loadSetpoints();
+    }
+    QCOMPARE(plot->getProgram(), program);
+    // An edit of one point leaves the others where they were; undone, the file's program is back.
+    SetpointProgramDocument *document = plot->programDocument();
+    const auto second = document->points()[1];
+    QVERIFY(document->movePoint(second.id, second.time + 60.0, 33.0).isEmpty());
+    SetpointProgram edited = program;
+    edited.points[1].time += 60.0;
+    edited.points[1].temperature = 33.0;
+    QCOMPARE(plot->getProgram(), edited);
+    QVERIFY(document->undo());
+    QCOMPARE(plot->getProgram(), program);
+
+    QSignalSpy started(m_control->session(), &StageSession::program_started);
+    {
+        DialogAnswers dialogs;
+        dialogs.answers = {"yes"};  // clear the plot
+        m_control->setpoint_controls_view()->play_pause_button->setChecked(true);
+    }
+    QTRY_COMPARE(started.size(), 1);
+    QCOMPARE(started.first().first().value<SetpointProgram>(), program);
+    m_control->setpoint_controls_view()->play_pause_button->setChecked(false);
+    QVERIFY(!m_control->isProgramPlaying());
+
+    // A crash 100,000 s into it, past the first day.
+    const QString path = crashedJournal(100000.0, 0, program);
+    auto presenter = journals();
+    presenter->recover(path);
+    QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
+    messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Resume"))->click();
+    QTRY_COMPARE(started.size(), 2);
+    QCOMPARE(started.last().first().value<SetpointProgram>(), program);
+    QVERIFY(started.last().at(1).toDouble() >= 99995.0);
+    QCOMPARE(plot->getProgram(), program);
 }
 
 QTEST_MAIN(TestProgramResume)
