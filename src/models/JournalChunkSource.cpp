@@ -83,8 +83,9 @@ struct JournalChunkSource::Shared {
                 post([chunk, xs, ys](PlotKit::SeriesData &s) {
                     s.chunkLoaded(chunk, xs->data(), ys->data(), CHUNK);
                 });
-            } catch (const Error &) {
-                // Not yet on disk, or gone: a chunk asked for stays a summary; the index tries again.
+            } catch (...) {
+                // Not yet on disk, or gone, or no memory for it: a chunk asked for stays a summary;
+                // the index tries again. Nothing may leave a task on the pool.
                 if (!index)
                     post([chunk](PlotKit::SeriesData &s) { s.chunkFailed(chunk); });
             }

@@ -653,7 +653,8 @@ RecordingJournalFile::Tail RecordingJournalFile::readTail(const QString &path) {
     return tail;
 }
 
-void RecordingJournalFile::addMark(const QString &path, std::uint32_t kind) {
+bool RecordingJournalFile::addMark(const QString &path, std::uint32_t kind,
+                                   std::optional<std::size_t> readings) {
     const Descriptor file{openLocked(path, O_RDWR, LOCK_EX)};
     Contents contents;
     {
@@ -662,6 +663,8 @@ void RecordingJournalFile::addMark(const QString &path, std::uint32_t kind) {
         contents.header = parseHeader(window, path, &headerSize);
         readBlocks(window, headerSize, false, contents);
     }
+    if (readings && *readings != contents.count)
+        return false;
     QByteArray mark;
     appendMark(mark, kind, contents.next_sequence);
     const auto fail = [&path] {
@@ -673,6 +676,7 @@ void RecordingJournalFile::addMark(const QString &path, std::uint32_t kind) {
     if (::pwrite(file.fd, mark.constData(), std::size_t(mark.size()), off_t(contents.append_at)) !=
         mark.size())
         fail();
+    return true;
 }
 
 bool RecordingJournalFile::cutZeroTail(const QString &path, const Contents &contents) {

@@ -205,8 +205,9 @@ class RecordingJournalFile {
 
     // Appends a mark after the intact part of an existing journal, under an exclusive lock. Only a
     // torn last block or a zero tail is cut off first. Throws OSError (JournalInUseError while it is
-    // written).
-    static void addMark(const QString &path, std::uint32_t kind);
+    // written). With `readings`, only when the journal holds that many readings; returns whether it
+    // marked.
+    static bool addMark(const QString &path, std::uint32_t kind, std::optional<std::size_t> readings = {});
 
     // Cuts the zero tail that read() found, `contents` being what it read, so that the next start
     // reads the journal's marks at its end instead of the zeros again. Leaves the file as it is when

@@ -220,31 +220,44 @@ void RecordingJournalStore::startScan() {
 void RecordingJournalStore::exportRecording(const QString &journal, const QString &file) {
     _start([this, journal, file, exporter = exporter ? exporter : &RecordingJournalStore::exportTo] {
         QString error;
+        std::size_t written = 0;
         try {
-            exporter(journal, file);
+            written = exporter(journal, file);
         } catch (...) {
             // Out of memory too: the user is told, the program goes on.
             error = ErrorRecord::fromCurrentException().message();
             if (error.isEmpty())
                 error = QStringLiteral("the data file could not be written");
         }
+        if (error.isEmpty()) {
+            // The file holds every reading the journal does, unless another copy of the program
+            // took it up meanwhile: the journal is saved.
+            try {
+                RecordingJournalFile::addMark(journal, RecordingJournalFile::SAVED_MARK, written);
+            } catch (const Error &failure) {
+                warn(failure.message());
+            }
+        }
         QMetaObject::invokeMethod(
             this, [this, file, error] { emit exportFinished(file, error); }, Qt::QueuedConnection);
     });
 }
 
-void RecordingJournalStore::exportTo(const QString &journal, const QString &file) {
+std::size_t RecordingJournalStore::exportTo(const QString &journal, const QString &file) {
     // A stretch at a time: a week's journal is gigabytes.
     RecordingJournalFile::Stream stream(journal);
+    std::size_t written = 0;
     DelimitedStreamWriter writer(file, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
-                                 [&stream](QList<std::span<const double>> &columns) {
+                                 [&stream, &written](QList<std::span<const double>> &columns) {
                                      std::span<const double> elapsed, temperature;
                                      if (!stream.next(elapsed, temperature))
                                          return false;
                                      columns = {elapsed, temperature};
+                                     written += elapsed.size();
                                      return true;
                                  });
     writer.run();
+    return written;
 }
 
 QStringList RecordingJournalStore::overLimits(std::vector<Entry> entries, const QDateTime &now,
@@ -359,6 +372,14 @@ RecordingJournalStore::ScanResult RecordingJournalStore::scan(const QString &dir
     std::sort(result.candidates.begin(), result.candidates.end(),
               [](const Candidate &a, const Candidate &b) { return a.start_time > b.start_time; });
     return result;
+}
+
+std::vector<RecordingJournalStore::Damaged> RecordingJournalStore::damaged() const {
+    std::vector<Damaged> out;
+    const QDir dir(damagedDirectory());
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Time))
+        out.push_back({info.absoluteFilePath(), info.lastModified(), info.size()});
+    return out;
 }
 
 std::vector<RecordingJournalStore::Summary> RecordingJournalStore::summaries() const {

@@ -52,6 +52,13 @@ class RecordingJournalStore : public QObject {
         bool saved = false;
     };
 
+    // A file in journal/damaged/: a journal set aside whole because it could not be read.
+    struct Damaged {
+        QString path;
+        QDateTime modified;
+        qint64 size = 0;
+    };
+
     struct ScanResult {
         // Newest first.
         std::vector<Candidate> candidates;
@@ -100,15 +107,19 @@ class RecordingJournalStore : public QObject {
 
     // Every readable journal in the folder, newest first; journals in use are left out.
     std::vector<Summary> summaries() const;
+    // The files set aside in journal/damaged/, newest first. Nothing removes them but the user.
+    std::vector<Damaged> damaged() const;
 
     // Writes the readings of a journal to a comma (".csv") or tab (".txt") delimited data file on
-    // the pool, without reading them into the plot; exportFinished follows.
+    // the pool, without reading them into the plot, and marks the journal saved once the file holds
+    // them; exportFinished follows.
     void exportRecording(const QString &journal, const QString &file);
     // The same on the calling thread, reading the journal a stretch at a time. Throws OSError,
     // ValueError.
-    static void exportTo(const QString &journal, const QString &file);
+    // Returns the readings written.
+    static std::size_t exportTo(const QString &journal, const QString &file);
     // For tests: what exportRecording runs instead of exportTo.
-    std::function<void(const QString &journal, const QString &file)> exporter;
+    std::function<std::size_t(const QString &journal, const QString &file)> exporter;
 
     // Which of `entries` the limits remove: saved or offered journals last written before
     // `now` - `max_age_seconds`, then the oldest of them until the rest total at most

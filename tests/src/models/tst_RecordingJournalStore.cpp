@@ -207,6 +207,16 @@ class TestRecordingJournalStore : public QObject {
             QVERIFY(original.open(QIODevice::ReadOnly));
             QCOMPARE(original.readAll(), bytes);
         }
+        // The damaged folder is listed for the user, who alone deletes from it.
+        const Store store(dir.path(), nullptr);
+        const std::vector<Store::Damaged> damaged = store.damaged();
+        QCOMPARE(damaged.size(), setAside ? 1u : 0u);
+        if (setAside) {
+            QCOMPARE(damaged[0].path, QFileInfo(aside).absoluteFilePath());
+            QCOMPARE(damaged[0].size, bytes.size());
+            QVERIFY(store.remove(damaged[0].path));
+            QVERIFY(store.damaged().empty());
+        }
     }
 
     // A recording offered at a start and recovered is the recording on the plot again: until a save
@@ -360,6 +370,26 @@ class TestRecordingJournalStore : public QObject {
         }
     }
 
+    // A journal written whole to a data file from File > Recordings is saved: it lists as such, and
+    // the limits may let it go.
+    void anExportMarksTheJournalSaved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(File::fileNameFor(START));
+        writeBytes(path, journalBytes({3, 2}, {File::CLOSED_MARK}));
+        QThreadPool pool;
+        Store store(dir.path(), &pool);
+        QSignalSpy finished(&store, &Store::exportFinished);
+        store.exportRecording(path, dir.filePath(QStringLiteral("out.txt")));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(1).toString(), QString());
+        QCOMPARE(store.summaries().size(), 1u);
+        QVERIFY(store.summaries()[0].saved);
+        QVERIFY(File::readTail(path).saved);
+        // Marked only when the journal still holds what was written.
+        QVERIFY(!File::addMark(path, File::SAVED_MARK, 4));
+        QVERIFY(File::addMark(path, File::ASKED_MARK, 5));
+    }
+
     // Running out of memory on the pool is a failed save for the user, not the end of the program.
     void anExportThatRunsOutOfMemoryFails() {
         QTemporaryDir dir;
@@ -367,7 +397,7 @@ class TestRecordingJournalStore : public QObject {
         writeBytes(path, journalBytes({3}));
         QThreadPool pool;
         auto store = std::make_unique<Store>(dir.path(), &pool);
-        store->exporter = [](const QString &, const QString &) { throw std::bad_alloc(); };
+        store->exporter = [](const QString &, const QString &) -> std::size_t { throw std::bad_alloc(); };
         QSignalSpy finished(store.get(), &Store::exportFinished);
         const QString out = dir.filePath(QStringLiteral("out.csv"));
         store->exportRecording(path, out);
