@@ -126,6 +126,7 @@ void RecordingJournalPresenter::_onReading(double elapsed, double temperature, i
         _startJournal(std::make_unique<RecordingJournal>(path, _header(start), _options()));
     }
     m_journal->append(elapsed, temperature, status);
+    m_lastElapsed = elapsed;
 }
 
 RecordingJournal::Options RecordingJournalPresenter::_options() {
@@ -332,6 +333,7 @@ void RecordingJournalPresenter::recover(const QString &path) {
     contents.temperature = {};
     contents.status = {};
     _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()), false);
+    m_lastElapsed = contents.last_elapsed;
     const std::optional<RecordingJournalFile::ProgramState> program = std::move(contents.program);
     const std::size_t skipped = contents.skipped_readings;
     if (skipped > 0)
@@ -451,6 +453,8 @@ void RecordingJournalPresenter::showRecordings(QWidget *parent) {
                 [this](const QString &file, const QString &error) {
                     if (error.isEmpty()) {
                         emit message_signal(tr("Data saved to %1").arg(file));
+                        // It now lists as saved.
+                        _refreshRecordings();
                     } else {
                         log_warning(lcJournal(), error);
                         emit message_signal(tr("Error saving data to %1").arg(file));
@@ -468,7 +472,22 @@ void RecordingJournalPresenter::_refreshRecordings() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     std::vector<RecordingsDialog::Row> rows;
-    // The journal this run writes is the recording on the plot; it is not offered here.
+    // The journal this run writes is the recording on the plot: listed as that, since its writer
+    // holds it and nothing else may open it.
+    if (m_journal && m_plot->recording_start_time) {
+        RecordingsDialog::Row row;
+        row.kind = RecordingsDialog::Kind::Live;
+        row.path = m_journal->path();
+        row.start = QDateTime::fromMSecsSinceEpoch(qint64(*m_plot->recording_start_time * 1000.0));
+        if (m_device)
+            row.stage = m_device->serial_no() != 0
+                            ? QStringLiteral("%1 (%2)").arg(m_device->product_id()).arg(m_device->serial_no())
+                            : m_device->product_id();
+        row.readings = qint64(m_journal->appended());
+        row.duration = m_lastElapsed;
+        row.saved = unsavedReadings() == 0;
+        rows.push_back(row);
+    }
     for (const RecordingJournalStore::Summary &summary : m_store->summaries()) {
         if (m_journal && summary.path == m_journal->path())
             continue;
@@ -481,6 +500,15 @@ void RecordingJournalPresenter::_refreshRecordings() {
         row.readings = summary.readings;
         row.duration = summary.duration;
         row.saved = summary.saved;
+        rows.push_back(row);
+    }
+    // Never cleaned by the limits: the user alone lets them go.
+    for (const RecordingJournalStore::Damaged &damaged : m_store->damaged()) {
+        RecordingsDialog::Row row;
+        row.kind = RecordingsDialog::Kind::Damaged;
+        row.path = damaged.path;
+        row.start = damaged.modified;
+        row.bytes = damaged.size;
         rows.push_back(row);
     }
     m_recordings->setRows(rows);
@@ -520,10 +548,16 @@ void RecordingJournalPresenter::_deleteSelected() {
     const RecordingsDialog::Row *row = m_recordings->selectedRow();
     if (!row)
         return;
+    if (row->kind == RecordingsDialog::Kind::Live)
+        return;
     const QString path = row->path;
-    const QString text = tr("Delete the recording from %1 (%2 readings)? It cannot be undone.")
-                             .arg(row->start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                             .arg(row->readings);
+    const QString when = row->start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString text = row->kind == RecordingsDialog::Kind::Damaged
+                             ? tr("Delete the damaged file %1 (last written %2)? It cannot be undone.")
+                                   .arg(QFileInfo(path).fileName(), when)
+                             : tr("Delete the recording from %1 (%2 readings)? It cannot be undone.")
+                                   .arg(when)
+                                   .arg(row->readings);
     if (!GraphDialogs::confirm(m_recordings, tr("Delete Recording?"), text))
         return;
     // The dialog may have gone while the question was open.

@@ -140,6 +140,8 @@ class RecordingJournalPresenter : public QObject {
     QPointer<QMessageBox> m_resumeQuestion;
     quint64 m_generation = 0;
     qint64 m_saved = 0;
+    // Seconds of the latest reading journaled, for the recording on the plot in File > Recordings.
+    double m_lastElapsed = 0.0;
     bool m_reported_failure = false;
     std::deque<Candidate> m_candidates;
     QPointer<QMessageBox> m_question;

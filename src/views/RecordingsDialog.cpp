@@ -18,6 +18,8 @@ RecordingsDialog::RecordingsDialog(QWidget *parent) : QDialog(parent) {
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    // The columns take their texts' width, the last one the rest: a date is never cut.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     open_button = new QPushButton(tr("&Open"), this);
     export_button = new QPushButton(tr("Save &as CSV/TSV..."), this);
@@ -44,11 +46,31 @@ void RecordingsDialog::setRows(const std::vector<Row> &rows) {
     table->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const Row &row = rows[std::size_t(i)];
-        const QStringList cells{row.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.stage,
-                                QString::number(row.readings), duration_text(row.duration),
-                                row.saved ? tr("Yes") : tr("No")};
-        for (int column = 0; column < cells.size(); ++column)
-            table->setItem(i, column, new QTableWidgetItem(cells[column]));
+        const QString start = row.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QStringList cells;
+        QString tip;
+        switch (row.kind) {
+            case Kind::Kept:
+                cells = {start, row.stage, QString::number(row.readings), duration_text(row.duration),
+                         row.saved ? tr("Yes") : tr("No")};
+                break;
+            case Kind::Live:
+                cells = {start, row.stage, QString::number(row.readings), duration_text(row.duration),
+                         row.saved ? tr("Yes (on the plot)") : tr("No (on the plot)")};
+                tip = tr("The recording on the plot. Save it with Save Data; clearing the plot lets it go.");
+                break;
+            case Kind::Damaged:
+                cells = {start, tr("Damaged file"), QString(), QString(),
+                         tr("Damaged (%1 MB)").arg(double(row.bytes) / 1e6, 0, 'f', 1)};
+                tip = tr("A journal that could not be read, set aside as %1. It can only be deleted.")
+                          .arg(row.path);
+                break;
+        }
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(tip);
+            table->setItem(i, column, item);
+        }
     }
     if (!rows.empty())
         table->selectRow(0);
@@ -69,8 +91,9 @@ QString RecordingsDialog::selectedPath() const {
 }
 
 void RecordingsDialog::_updateButtons() {
-    const bool selected = selectedRow() != nullptr;
-    open_button->setEnabled(selected);
-    export_button->setEnabled(selected);
-    delete_button->setEnabled(selected);
+    const Row *row = selectedRow();
+    const bool kept = row && row->kind == Kind::Kept;
+    open_button->setEnabled(kept);
+    export_button->setEnabled(kept);
+    delete_button->setEnabled(row && row->kind != Kind::Live);
 }

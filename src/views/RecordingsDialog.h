@@ -14,13 +14,20 @@ class QTableWidget;
 class RecordingsDialog : public QDialog {
     Q_OBJECT
   public:
+    enum class Kind {
+        Kept,     // a journal of an earlier recording
+        Live,     // the recording on the plot: listed, let go by clearing the plot
+        Damaged,  // a file set aside in journal/damaged/: it can only be deleted
+    };
     struct Row {
         QString path;
-        QDateTime start;
+        QDateTime start;  // of a damaged file: its last write
         QString stage;
         qint64 readings = 0;
         double duration = 0.0;  // seconds
         bool saved = false;
+        Kind kind = Kind::Kept;
+        qint64 bytes = 0;  // of a damaged file
     };
 
     explicit RecordingsDialog(QWidget *parent = nullptr);

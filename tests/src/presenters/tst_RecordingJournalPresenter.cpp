@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -556,6 +557,79 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(m_control->plot_view()->pointCount(), 2u);
         QCOMPARE(journals.journal()->path(), newer);
         QTRY_VERIFY(!journals.recordingsDialog());
+    }
+
+    // Recovering one recording after another in one start (answered without a user here): each
+    // gives way to the next unsaved, and the next start offers every one but the last, which went
+    // on and was saved.
+    void recordingsRecoveredInOneStartAreOfferedAgain() {
+        const QString first = leftBehind(m_dir->path(), START - 3 * 3600, {1});
+        const QString second = leftBehind(m_dir->path(), START - 2 * 3600, {1, 1});
+        const QString third = leftBehind(m_dir->path(), START - 3600, {1, 1, 1});
+        qputenv(RecordingJournalPresenter::ANSWER_VARIABLE, "recover");
+        const auto unset = qScopeGuard([] { qunsetenv(RecordingJournalPresenter::ANSWER_VARIABLE); });
+        {
+            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
+            journals.startScan();
+            QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 3, 5000);
+            QCOMPARE(journals.journal()->path(), first);  // oldest last
+            journals.acceptSaved();
+        }
+        qunsetenv(RecordingJournalPresenter::ANSWER_VARIABLE);
+        RecordingJournalPresenter next(m_control.get(), &m_pool, nullptr, m_dir->path());
+        QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
+        next.startScan();
+        QVERIFY(scanned.wait(5000));
+        QVERIFY(next.question());
+        QVERIFY(next.question()->text().contains(QStringLiteral("(3 readings)")));
+        QCOMPARE(next.candidates().size(), 1u);
+        QCOMPARE(next.candidates().front().path, second);
+    }
+
+    // File > Recordings lists the recording on the plot first, and the damaged files set aside last,
+    // which only the user deletes; a journal saved from the dialog then lists as saved.
+    void recordingsListsThePlotAndTheDamaged() {
+        const QString kept = leftBehind(m_dir->path(), START - 3600, {0, 2}, Ending::Closed);
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("damaged")));
+        const QString damaged =
+            m_dir->filePath(QStringLiteral("damaged/journal-2025-01-01T00-00-00.000.qvjournal"));
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(2'000'000, 'x'));
+        }
+        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        TemperaturePlotView *plot = m_control->plot_view();
+        plot->updateTemperature(20.0);
+        m_now += 2.0;
+        plot->updateTemperature(21.0);
+        journals.showRecordings(nullptr);
+        RecordingsDialog *dialog = journals.recordingsDialog();
+        QCOMPARE(dialog->table->rowCount(), 3);
+        QCOMPARE(dialog->table->item(0, 2)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog->table->item(0, 3)->text(), QStringLiteral("0:00:02"));
+        QCOMPARE(dialog->table->item(0, 4)->text(), QStringLiteral("No (on the plot)"));
+        QCOMPARE(dialog->table->item(1, 4)->text(), QStringLiteral("No"));
+        QCOMPARE(dialog->table->item(2, 4)->text(), QStringLiteral("Damaged (2.0 MB)"));
+        dialog->table->selectRow(0);
+        QVERIFY(!dialog->delete_button->isEnabled());
+        QVERIFY(!dialog->open_button->isEnabled());
+
+        DialogAnswers answers;
+        answers.answers = {m_dir->filePath(QStringLiteral("kept.csv"))};
+        dialog->table->selectRow(1);
+        QSignalSpy exported(journals.store(), &RecordingJournalStore::exportFinished);
+        dialog->export_button->click();
+        QVERIFY(exported.wait(5000));
+        QTRY_COMPARE(dialog->table->item(1, 4)->text(), QStringLiteral("Yes"));
+        QVERIFY(RecordingJournalFile::read(kept, false).saved);
+
+        dialog->table->selectRow(2);
+        answers.answers = {QStringLiteral("yes")};
+        dialog->delete_button->click();
+        QVERIFY(!QFile::exists(damaged));
+        QCOMPARE(dialog->table->rowCount(), 2);
     }
 
   private:
