@@ -32,6 +32,8 @@ class ProbePort {
         m_port.setFlowControl(QSerialPort::NoFlowControl);
         if (const auto failure = open_serial_port(m_port))
             throw PortNotOpenedError(failure->message());
+        // A reply left on the line by an earlier owner of the port would answer the first query.
+        m_port.clear(QSerialPort::Input);
     }
     ~ProbePort() { m_port.close(); }
     ProbePort(const ProbePort &) = delete;

@@ -122,6 +122,33 @@ QString stripCommas(QString text) {
     return text;
 }
 
+// The stage's reply words: each reply starts with its command's word.
+bool isReplyWord(const QString &word) {
+    static const QStringList words{
+        QStringLiteral("report"),      QStringLiteral("setpoint"),   QStringLiteral("margin"),
+        QStringLiteral("ramptime"),    QStringLiteral("enable"),     QStringLiteral("temp"),
+        QStringLiteral("status"),      QStringLiteral("fault"),      QStringLiteral("faultstatus"),
+        QStringLiteral("driverfault"), QStringLiteral("clearfault"), QStringLiteral("fanrpm"),
+        QStringLiteral("fanpercent"),  QStringLiteral("fanstart"),   QStringLiteral("sweepparams"),
+        QStringLiteral("sweepenable"), QStringLiteral("device"),     QStringLiteral("serial"),
+        QStringLiteral("firmware"),    QStringLiteral("factory"),    QStringLiteral("reg"),
+    };
+    return words.contains(word);
+}
+
+// A whole reply line ("<setpoint 25.00>") whose word belongs to another command than `command`.
+bool isReplyToAnotherCommand(const QString &reply, const QByteArray &command) {
+    if (!reply.startsWith(QLatin1Char('<')) || !reply.endsWith(QLatin1Char('>')))
+        return false;
+    const QString replyWord =
+        reply.mid(1, reply.size() - 2).trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    QString commandWord =
+        QString::fromUtf8(command.mid(1, command.size() - 2)).section(QLatin1Char(' '), 0, 0);
+    if (commandWord.endsWith(QLatin1Char('?')))
+        commandWord.chop(1);
+    return isReplyWord(replyWord) && replyWord != commandWord.toLower();
+}
+
 }  // namespace
 
 PeltierStage::Scope::Scope(PeltierStage &stage) : m_stage(stage) {
@@ -154,7 +181,12 @@ void PeltierStage::connect() {
     port->setFlowControl(QSerialPort::NoFlowControl);
     if (const auto failure = open_serial_port(*port))
         throw SerialPortError(*failure);
+    // Whatever waits on the line was meant for an earlier owner of the port (a runner killed
+    // between a command and its reply): cleared here, and a reply that comes in late is skipped by
+    // the first exchange.
+    port->clear(QSerialPort::Input);
     m_connection = std::move(port);
+    m_resynchronise = true;
 }
 
 void PeltierStage::close() {
@@ -198,7 +230,18 @@ QString PeltierStage::_executeCommand(QSerialPort &port, const QByteArray &comma
         }
     }
 
-    const QString reply = _decodeReply(_readLine(port));
+    QString reply = _decodeReply(_readLine(port));
+    if (m_resynchronise) {
+        m_resynchronise = false;
+        // A killed owner leaves at most the reply to its one command in flight; a few more are
+        // allowed, not an endless stream.
+        for (int skipped = 0; skipped < 3 && isReplyToAnotherCommand(reply, command); ++skipped) {
+            log_message(lcPeltierStage(),
+                        QStringLiteral("Skipped a reply left on the line by an earlier command: %1")
+                            .arg(quotedText(reply)));
+            reply = _decodeReply(_readLine(port));
+        }
+    }
     // Checked first: the loop polls hundreds of times a second and the text is rarely wanted.
     if (lcPeltierStage().isDebugEnabled()) {
         log_debug(lcPeltierStage(), QStringLiteral("Sent command: %1, received response: %2")

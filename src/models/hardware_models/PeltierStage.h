@@ -148,4 +148,6 @@ class PeltierStage {
     qint32 m_baudrate = 115200;
     double m_readTimeout = 5.0;
     double m_writeTimeout = 1.0;
+    // Set by connect(): the first exchange skips replies meant for another command.
+    bool m_resynchronise = false;
 };

@@ -87,6 +87,8 @@ class TestPeltierStage : public QObject {
     void silentStageTimesOut();
     void lineCutByTimeout();
     void surplusLineWaitsForNextExchange();
+    void lateReplyOnConnect_data();
+    void lateReplyOnConnect();
     void lostConnection();
     void writeTimesOut();
     void connectToMissingPort();
@@ -593,6 +595,36 @@ void TestPeltierStage::surplusLineWaitsForNextExchange() {
     QCOMPARE(m_stage->setpoint(), 1.0);
     QTest::qWait(50);
     QCOMPARE(m_stage->margin(), 2.0);
+}
+
+void TestPeltierStage::lateReplyOnConnect_data() {
+    QTest::addColumn<QByteArray>("lines");  // what the stage sends for the first "<setpoint?>"
+    QTest::addColumn<double>("setpoint");
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("in step") << QByteArray("<setpoint 31.0>\r\n") << 31.0 << 0;
+    // The reply to an earlier owner's command arrives just after the port was opened and cleared.
+    QTest::newRow("a report first") << QByteArray("<report 22.0 1200 0 0>\r\n<setpoint 31.0>\r\n") << 31.0
+                                    << 1;
+    QTest::newRow("two stale replies")
+        << QByteArray("<margin 0.50>\r\n<enable 0>\r\n<setpoint 31.0>\r\n") << 31.0 << 2;
+    // Not a reply to another command: used as it is, as any reply.
+    QTest::newRow("unframed") << QByteArray("report 22.0\r\n") << 22.0 << 0;
+}
+
+void TestPeltierStage::lateReplyOnConnect() {
+    QFETCH(QByteArray, lines);
+    QFETCH(double, setpoint);
+    QFETCH(int, skipped);
+    m_sim.setScriptedReply(QStringLiteral("<setpoint?>"), lines);
+    m_stage->connect();
+    QCOMPARE(m_stage->setpoint(), setpoint);
+    // In step afterwards: each command gets its own reply.
+    QCOMPARE(m_stage->margin(), 0.5);
+    QCOMPARE(m_stage->enable(), false);
+    QCOMPARE(m_log->count(STAGE_LOGGER, QStringLiteral("INFO")), skipped);
+    // Only the first exchange after connect looks at the reply word.
+    m_sim.setScriptedReply(QStringLiteral("<margin?>"), "<setpoint 0.75>\r\n");
+    QCOMPARE(m_stage->margin(), 0.75);
 }
 
 void TestPeltierStage::lostConnection() {
