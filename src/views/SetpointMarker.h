@@ -27,7 +27,8 @@ class ViewBox;
 class SetpointMarker : public QObject {
     Q_OBJECT
   public:
-    static constexpr int SPINBOX_WIDTH = 85;
+    // Wide enough for a time of a year ("31536000.0 s").
+    static constexpr int SPINBOX_WIDTH = 115;
     static constexpr int SPINBOX_HEIGHT = 26;
     static constexpr int ICON_BTN_SIZE = 26;
     static constexpr int ICON_GAP = 4;

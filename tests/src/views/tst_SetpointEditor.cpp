@@ -268,7 +268,7 @@ class TestSetpointEditor : public QObject {
         QTest::addColumn<QPointF>("to");  // where a drag ends
         QTest::addColumn<double>("duration");
         QTest::newRow("add inside") << "add" << QPointF(150.0, 40.0) << QPointF() << 1000.0;
-        QTest::newRow("add before the end") << "add" << QPointF(290.0, 40.0) << QPointF() << 1000.0;
+        QTest::newRow("add before the end") << "add" << QPointF(290.0, 5.0) << QPointF() << 1000.0;
         QTest::newRow("delete inside") << "delete" << QPointF(100.0, 30.0) << QPointF() << 1000.0;
         QTest::newRow("delete after") << "delete" << QPointF(400.0, 25.0) << QPointF() << 900.0;
         QTest::newRow("drag inside") << "drag" << QPointF(200.0, 35.0) << QPointF(50.0, 20.0) << 1000.0;
@@ -338,7 +338,10 @@ class TestSetpointEditor : public QObject {
             // Within half a pixel: the values shown are rounded to the boxes' decimals.
             QVERIFY(near(offsetFromDot(marker, proxyOf(marker->timeBox()), e.vb), QPointF(8, -56)));
             QVERIFY(near(offsetFromDot(marker, proxyOf(marker->temperatureBox()), e.vb), QPointF(8, -30)));
-            QVERIFY(near(offsetFromDot(marker, proxyOf(marker->deleteButton()), e.vb), QPointF(97, -43)));
+            QVERIFY(near(
+                offsetFromDot(marker, proxyOf(marker->deleteButton()), e.vb),
+                QPointF(SetpointMarker::X_OFFSET + SetpointMarker::SPINBOX_WIDTH + SetpointMarker::ICON_GAP,
+                        -43)));
         };
         check();
         e.vb->setRange(PlotKit::ViewRange{100.0, 400.0, 0.0, 100.0});
