@@ -1,7 +1,8 @@
 // How closely the control loop follows a ramp, and how often it writes while doing so. The stage is
 // simulated at a high time scale and the program is timed on a clock running as fast, so a
 // ten-minute ramp takes half a minute. Then a crash half way up a second run of it: how far from
-// where the program stood the journal says to resume it.
+// where the program stood the journal says to resume it. Last, a program faster than the loop's
+// exchanges, on the real clock: how late it ends and how far its "remaining" strays.
 
 #include "StageSim/StageSimulator.h"
 #include "models/ControlSignals.h"
@@ -168,5 +169,43 @@ int main(int argc, char *argv[]) {
     }
     const double resumedPosition = contents.program->positionAt(contents.last_elapsed);
     std::printf("program_resume_offset %.3f s\n", std::abs(truePosition - resumedPosition));
-    return 0;
+
+    // 1,000 cycles of two points 5 ms apart: 10 s planned, points due faster than a pass.
+    constexpr int FAST_CYCLES = 1000;
+    constexpr double FAST_STEP = 0.005;
+    SetpointProgram fast;
+    SetpointProgram::Point opener{0.0, 30.0};
+    opener.cycle_end = 2;
+    opener.cycle_count = FAST_CYCLES;
+    fast.points = {opener, SetpointProgram::Point{FAST_STEP, 31.0},
+                   SetpointProgram::Point{2 * FAST_STEP, 30.0}};
+    ControlThread quick(std::make_shared<PeltierStage>(sim.portPath()));
+    bool quickFinished = false;
+    double worstRemaining = 0.0;
+    double fastStart = 0.0;
+    QObject::connect(quick.controlSignals(), &ControlSignals::setpoints_finished,
+                     [&quickFinished] { quickFinished = true; });
+    QObject::connect(quick.controlSignals(), &ControlSignals::program_progress,
+                     [&](const ProgramPlayer::Progress &progress) {
+                         if (progress.finished || progress.point < 0)
+                             return;
+                         // What is truly left: the cycles not yet played, from the point reached.
+                         const double truth =
+                             (FAST_CYCLES - progress.cycle) * 2 * FAST_STEP +
+                             (progress.cycles > 0 ? (progress.point == 0 ? 2 : 1) * FAST_STEP : 0.0);
+                         worstRemaining = std::max(worstRemaining, std::abs(progress.remaining - truth));
+                     });
+    pool.start(&quick);
+    spin(500);
+    fastStart = ControlThread::wallClockSeconds();
+    quick.playProgram(fast, fastStart);
+    while (!quickFinished && ControlThread::wallClockSeconds() - fastStart < 120.0)
+        spin(20);
+    const double took = ControlThread::wallClockSeconds() - fastStart;
+    quick.setStop();
+    pool.waitForDone();
+    std::printf("program_fast_cycles_late %.2f s (of %.0f s planned)\n", took - FAST_CYCLES * 2 * FAST_STEP,
+                FAST_CYCLES * 2 * FAST_STEP);
+    std::printf("program_fast_cycles_remaining_error %.2f s\n", worstRemaining);
+    return quickFinished ? 0 : 1;
 }

@@ -44,7 +44,8 @@ bool ProgramPlayer::sendable(double value) {
 }
 
 bool ProgramPlayer::finished() const {
-    return m_current.point + 1 >= static_cast<int>(m_program.points.size()) && !m_waiting;
+    // A seek to the last point still has that point to send.
+    return m_current.point + 1 >= static_cast<int>(m_program.points.size()) && !m_waiting && !m_resend;
 }
 
 std::optional<double> ProgramPlayer::step(double elapsed, double temperature) {
@@ -66,35 +67,42 @@ std::optional<double> ProgramPlayer::step(double elapsed, double temperature) {
             m_waiting = false;
     }
 
-    // Taken to a point by seek(): the stage is given that point's temperature first.
-    if (std::exchange(m_resend, false) && !points[m_current.point].ramp) {
-        m_lastSent = points[m_current.point].temperature;
+    const double now = programTime();
+    // Taken to a point by seek(): the stage is given what the program stands at first, whatever
+    // the point is: the setpoint it had may be anything, and a hold would wait for it for ever.
+    if (std::exchange(m_resend, false)) {
+        const double value = _target(now);
+        m_lastSent = value;
         m_lastSentAt = elapsed;
-        return sendable(*m_lastSent) ? m_lastSent : std::nullopt;
+        return sendable(value) ? std::optional<double>(value) : std::nullopt;
     }
 
-    const double now = programTime();
     if (m_waiting)
         return std::nullopt;
 
-    const Cursor upcoming = next(m_current);
-    if (upcoming.point < static_cast<int>(points.size()) && now >= startOf(upcoming)) {
+    // Every point whose time has come is taken in this step, so that a program faster than the
+    // steps keeps its time; only the last one's value is sent. A hold that has to wait stops there.
+    bool taken = false;
+    for (Cursor upcoming = next(m_current);
+         upcoming.point < static_cast<int>(points.size()) && now >= startOf(upcoming);
+         upcoming = next(upcoming)) {
         m_current = upcoming;
+        taken = true;
         const SetpointProgram::Point &point = points[m_current.point];
         m_waiting = point.hold && !inBand(temperature);
-        m_lastSent = point.temperature;
+        if (m_waiting)
+            break;
+    }
+    if (taken) {
+        const double value = points[m_current.point].temperature;
+        m_lastSent = value;
         m_lastSentAt = elapsed;
-        return sendable(point.temperature) ? std::optional<double>(point.temperature) : std::nullopt;
+        return sendable(value) ? std::optional<double>(value) : std::nullopt;
     }
 
     if (m_current.point < 0 || !points[m_current.point].ramp)
         return std::nullopt;
-    const SetpointProgram::Point &from = points[m_current.point];
-    const SetpointProgram::Point &to = points[m_current.point + 1];
-    const double start = startOf(m_current);
-    const double length = to.time - from.time;
-    const double fraction = std::clamp((now - start) / length, 0.0, 1.0);
-    const double value = from.temperature + fraction * (to.temperature - from.temperature);
+    const double value = _target(now);
     if (elapsed - m_lastSentAt < MIN_WRITE_INTERVAL || !sendable(value))
         return std::nullopt;
     if (m_lastSent && std::abs(value - *m_lastSent) < MIN_RAMP_CHANGE)
@@ -102,6 +110,15 @@ std::optional<double> ProgramPlayer::step(double elapsed, double temperature) {
     m_lastSent = value;
     m_lastSentAt = elapsed;
     return value;
+}
+
+double ProgramPlayer::_target(double now) const {
+    const SetpointProgram::Point &from = m_program.points[m_current.point];
+    if (!from.ramp)
+        return from.temperature;
+    const SetpointProgram::Point &to = m_program.points[m_current.point + 1];
+    const double fraction = std::clamp((now - startOf(m_current)) / (to.time - from.time), 0.0, 1.0);
+    return from.temperature + fraction * (to.temperature - from.temperature);
 }
 
 void ProgramPlayer::seek(double programTime, bool waiting) {
@@ -125,10 +142,15 @@ ProgramPlayer::Progress ProgramPlayer::progress() const {
         result.cycles = m_program.points[m_current.cycleStart].cycle_count;
     }
     result.elapsed = m_lastElapsed;
-    result.remaining = std::max(0.0, m_duration - programTime());
+    result.finished = finished();
+    // Counted from where the program stands, not from its clock: points not yet taken are still
+    // to come however late they are.
+    double position = programTime();
+    if (const Cursor upcoming = next(m_current); upcoming.point < static_cast<int>(m_program.points.size()))
+        position = std::min(position, startOf(upcoming));
+    result.remaining = result.finished ? 0.0 : std::max(0.0, m_duration - position);
     result.waiting = m_waiting;
     result.held = m_heldSeconds;
-    result.finished = finished();
     result.paused = m_paused;
     return result;
 }

@@ -13,11 +13,11 @@
 // program started (a steady clock) and the latest reading, so tests can drive it with a simulated
 // clock.
 //
-// Points are taken at most one per step, in order, as their time comes. A ramp is followed with
-// the line's value, sent at most once a second and only when it moved by at least
-// MIN_RAMP_CHANGE. A hold stops the program's clock until the reading is within the margin of the
-// point's temperature; after that, a step point keeps its clock stopped whenever the reading leaves
-// that band again. Pausing stops the clock and sends nothing.
+// Every point whose time has come is taken in one step, sending only the last one's value. A
+// ramp is followed with the line's value, sent at most once a second and only when it moved by at
+// least MIN_RAMP_CHANGE. A hold stops the program's clock until the reading is within the margin
+// of the point's temperature; after that, a step point keeps its clock stopped whenever the
+// reading leaves that band again. Pausing stops the clock and sends nothing.
 class ProgramPlayer {
   public:
     static constexpr double MIN_WRITE_INTERVAL = 1.0;  // s, between two ramp values
@@ -55,7 +55,7 @@ class ProgramPlayer {
     // Before the first step: takes the program to `programTime` of its own clock without sending
     // the points passed, as if it had played there (and waits at a hold when `waiting`). The caller
     // then steps it with elapsed seconds counted from a start `programTime` earlier; the first step
-    // sends the point it stands at (or its ramp's value).
+    // sends the point it stands at (or its ramp's value), also at the last point.
     void seek(double programTime, bool waiting = false);
     void setPaused(bool paused) { m_paused = paused; }
     bool isPaused() const { return m_paused; }
@@ -82,6 +82,8 @@ class ProgramPlayer {
     Cursor next(const Cursor &cursor) const;
     double startOf(const Cursor &cursor) const;
     bool inBand(double temperature) const;
+    // What the current point asks for at program time `now`: its temperature, or its ramp's value.
+    double _target(double now) const;
     static bool sendable(double value);
 
     SetpointProgram m_program;

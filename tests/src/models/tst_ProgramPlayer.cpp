@@ -50,7 +50,8 @@ class TestProgramPlayer : public QObject {
     Q_OBJECT
 
   private slots:
-    void plainStepsTakeOnePointPerStepAtTheirTime();
+    void plainStepsTakeEveryDuePointAtOnce();
+    void fastProgramKeepsItsTime();
     void rampFollowsTheLineAtMostOnceASecond_data();
     void rampFollowsTheLineAtMostOnceASecond();
     void rampNeverSendsOutOfRange();
@@ -63,19 +64,47 @@ class TestProgramPlayer : public QObject {
     void seekGoesOnWithoutReplayingThePast();
 };
 
-void TestProgramPlayer::plainStepsTakeOnePointPerStepAtTheirTime() {
+void TestProgramPlayer::plainStepsTakeEveryDuePointAtOnce() {
     ProgramPlayer player(SetpointProgram::fromSetpoints({{0.0, 30.0}, {1.0, 31.0}, {2.0, 32.5}}));
     QCOMPARE(player.step(0.0, 25.0), std::optional<double>(30.0));
     QCOMPARE(player.step(0.5, 25.0), std::nullopt);
     QCOMPARE(player.step(0.99, 25.0), std::nullopt);
     QCOMPARE(player.remainingSetpoints().size(), std::size_t(2));
-    // Overdue points are taken in order, one per step, as the loop always did.
-    QCOMPARE(player.step(5.0, 25.0), std::optional<double>(31.0));
-    QVERIFY(!player.finished());
+    // Overdue points are all taken in one step; only the last is sent.
     QCOMPARE(player.step(5.0, 25.0), std::optional<double>(32.5));
     QVERIFY(player.finished());
     QCOMPARE(player.step(9.0, 25.0), std::nullopt);
     QVERIFY(player.remainingSetpoints().empty());
+}
+
+// Points closer together than the steps come: the program ends on time and its "remaining" follows
+// where it stands.
+void TestProgramPlayer::fastProgramKeepsItsTime() {
+    // 10,000 cycles of 30 °C then 31 °C, 5 ms each: 100 s.
+    Point first{0.0, 30.0};
+    first.cycle_end = 2;
+    first.cycle_count = 10000;
+    ProgramPlayer player(program({first, Point{0.005, 31.0}, Point{0.01, 30.0}}));
+    constexpr double TICK = 0.016;
+    double endedAt = -1.0;
+    for (long i = 0; i < 20000 && endedAt < 0.0; ++i) {
+        const double elapsed = static_cast<double>(i) * TICK;
+        player.step(elapsed, 30.0);
+        const ProgramPlayer::Progress progress = player.progress();
+        if (progress.finished) {
+            endedAt = elapsed;
+            QCOMPARE(progress.remaining, 0.0);
+            break;
+        }
+        const QString where = QStringLiteral("remaining %1 at %2").arg(progress.remaining).arg(elapsed);
+        // Never less than what lies beyond the next point still to come.
+        const auto upcoming = player.remainingSetpoints(1);
+        QVERIFY2(!upcoming.empty() && progress.remaining >= 100.0 - upcoming.front().first - 1e-6,
+                 qPrintable(where));
+        QVERIFY2(std::abs(progress.remaining - std::max(0.0, 100.0 - elapsed)) <= 0.011, qPrintable(where));
+    }
+    // Within a step of its end (the cycles' times add up with rounding).
+    QVERIFY2(endedAt >= 100.0 - 1e-6 && endedAt < 100.0 + 2 * TICK, qPrintable(QString::number(endedAt)));
 }
 
 void TestProgramPlayer::rampFollowsTheLineAtMostOnceASecond_data() {
@@ -239,6 +268,13 @@ void TestProgramPlayer::seekGoesOnWithoutReplayingThePast_data() {
     QTest::newRow("hold waiting: the point again, and the clock waits for the stage")
         << program({{0, 20}, {10, 40, false, true}, {20, 50}}) << 10.0 << true << 25.0
         << std::vector<double>{40} << 0;
+    QTest::newRow("ramp and hold waiting: the ramp's start, and the clock waits for the stage")
+        << program({{0, 20}, {10, 40, true, true}, {60, 50}}) << 10.0 << true << 25.0
+        << std::vector<double>{40} << 0;
+    QTest::newRow("at the last point: it is sent")
+        << program({{0, 20}, {10, 30}}) << 10.0 << false << 25.0 << std::vector<double>{30} << 0;
+    QTest::newRow("past the last point: it is sent")
+        << program({{0, 20}, {10, 30}}) << 50.0 << false << 25.0 << std::vector<double>{30} << 0;
     QTest::newRow("hold passed, stage in its band: on to the next point")
         << program({{0, 20}, {10, 40, false, true}, {20, 50}}) << 15.0 << false << 40.0
         << std::vector<double>{40, 50} << 0;
@@ -260,6 +296,8 @@ void TestProgramPlayer::seekGoesOnWithoutReplayingThePast() {
 
     ProgramPlayer player(played, 0.5);
     player.seek(position, waiting);
+    // Not over before the point it stands at has been sent.
+    QVERIFY(!player.finished());
     const std::vector<Write> writes =
         run(player, position, position + 30.0, 0.25, [stage](double) { return stage; });
     std::vector<double> values;

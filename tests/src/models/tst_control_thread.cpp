@@ -91,7 +91,7 @@ class TestControlThread : public QObject {
     void withoutDeviceNothingHappens();
     void startSequenceAndPassOrder();
     void queuedRequestsOnePerPass();
-    void overdueSetpointsOnePerPass();
+    void overdueSetpointsInOnePass();
     void oneSetpointProgram();
     void finishSetpointsFromUserInterface();
     void stopDuringProgram();
@@ -206,24 +206,23 @@ void TestControlThread::queuedRequestsOnePerPass() {
     QVERIFY(state.enabled);
 }
 
-void TestControlThread::overdueSetpointsOnePerPass() {
+void TestControlThread::overdueSetpointsInOnePass() {
     startLoop();
     waitForRunning();
     // Three setpoints already due, and one far ahead so the program keeps playing.
     m_loop->playSetpoints({{0.0, 30.0}, {1.0, 31.0}, {2.0, 32.5}, {3600.0, 40.0}},
                           ControlThread::wallClockSeconds() - 10.0);
-    QTRY_VERIFY_WITH_TIMEOUT(commandsAfter("<setpoint 30.0>").size() >= 6, 10000);
-    QCOMPARE(commandsAfter("<setpoint 30.0>").mid(0, 6),
-             (QStringList{"<setpoint 30.0>", "<report?>", "<setpoint 31.0>", "<report?>", "<setpoint 32.5>",
-                          "<report?>"}));
-    // Each is shown in the pass that takes it, a pass before it is written.
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->has("setpoint 32.5"), 5000);
+    // All three are taken in one pass; only the last is shown and written, a pass later.
+    QTRY_VERIFY_WITH_TIMEOUT(commandsAfter("<setpoint 32.5>").size() >= 2, 10000);
+    QCOMPARE(commandsAfter("<setpoint 32.5>").mid(0, 2), (QStringList{"<setpoint 32.5>", "<report?>"}));
+    QVERIFY(commandsAfter("<setpoint 30.0>").isEmpty());
+    QVERIFY(commandsAfter("<setpoint 31.0>").isEmpty());
     const QStringList passes = m_recorder->passes();
-    const qsizetype first = passes.indexOf("setpoint 30.0");
-    QVERIFY(first > 0);
-    QCOMPARE(passes.at(first - 1), QStringLiteral("report"));
-    QCOMPARE(passes.mid(first, 4), (QStringList{"setpoint 30.0", "report", "setpoint 31.0", "report"}));
-    QCOMPARE(passes.at(first + 4), QStringLiteral("setpoint 32.5"));
+    const qsizetype taken = passes.indexOf("setpoint 32.5");
+    QVERIFY(taken > 0);
+    QCOMPARE(passes.at(taken - 1), QStringLiteral("report"));
+    QVERIFY(!m_recorder->has("setpoint 30.0"));
+    QVERIFY(!m_recorder->has("setpoint 31.0"));
     QVERIFY(!m_recorder->has("setpoint 40.0"));
     QCOMPARE(m_loop->scheduledSetpoints().size(), size_t(1));
     QVERIFY(!m_recorder->has("setpoints_finished"));
