@@ -166,8 +166,6 @@ void RecordingJournal::markSavedUpTo(qint64 readings) {
 }
 
 void RecordingJournal::markProgram(const QByteArray &program) {
-    if (std::size_t(program.size()) > RecordingJournalFile::MAX_PROGRAM_BYTES)
-        return;
     {
         std::lock_guard lock(m_mutex);
         m_program = program;
@@ -296,7 +294,7 @@ void RecordingJournal::_run(qint64 keep, QByteArray prefix) {
                     appendReadings(savedIn, batch.size());
                 }
                 if (program)
-                    RecordingJournalFile::appendProgramBlock(bytes, m_sequence++, *program);
+                    m_sequence += RecordingJournalFile::appendProgramBlocks(bytes, m_sequence, *program);
                 if (position)
                     RecordingJournalFile::appendPositionBlock(bytes, m_sequence++, *position);
             }

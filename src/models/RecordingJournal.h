@@ -74,7 +74,8 @@ class RecordingJournal {
     void markSavedUpTo(qint64 readings);
 
     // A program starts playing: its file's bytes go into the journal after the readings so far,
-    // so that a recovered recording can resume it. A program over MAX_PROGRAM_BYTES is left out.
+    // so that a recovered recording can resume it; a large one takes several blocks. Positions
+    // marked after it are written after it.
     void markProgram(const QByteArray &program);
     // Where the playing program stands; only the latest one waiting to be written is kept.
     void markProgramPosition(const RecordingJournalFile::ProgramPosition &position);

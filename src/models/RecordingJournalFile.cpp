@@ -145,13 +145,27 @@ void appendPaddedBlock(QByteArray &out, std::uint32_t kind, std::uint32_t sequen
 
 void RecordingJournalFile::appendProgramBlock(QByteArray &out, std::uint32_t sequence,
                                               const QByteArray &program) {
-    if (std::size_t(program.size()) > MAX_PROGRAM_BYTES)
-        throw ValueError(
-            QStringLiteral("A program of %1 bytes is too large for the journal").arg(program.size()));
-    QByteArray payload;
-    put(payload, std::uint32_t(program.size()));
-    payload.append(program);
-    appendPaddedBlock(out, PROGRAM_BLOCK, sequence, payload);
+    appendProgramBlocks(out, sequence, program);
+}
+
+std::uint32_t RecordingJournalFile::appendProgramBlocks(QByteArray &out, std::uint32_t sequence,
+                                                        const QByteArray &program) {
+    const std::size_t size = std::size_t(program.size());
+    if (size >= PROGRAM_PART_FLAG)
+        throw ValueError(QStringLiteral("A program of %1 bytes is too large for the journal").arg(size));
+    // The first block says how long the whole program is; each further one where its part begins.
+    std::uint32_t blocks = 0;
+    std::size_t offset = 0;
+    do {
+        const std::size_t part = std::min(size - offset, MAX_PROGRAM_BYTES);
+        QByteArray payload;
+        put(payload, offset == 0 ? std::uint32_t(size) : std::uint32_t(PROGRAM_PART_FLAG | offset));
+        payload.append(program.constData() + offset, qsizetype(part));
+        appendPaddedBlock(out, PROGRAM_BLOCK, sequence + blocks, payload);
+        ++blocks;
+        offset += part;
+    } while (offset < size);
+    return blocks;
 }
 
 void RecordingJournalFile::appendPositionBlock(QByteArray &out, std::uint32_t sequence,
@@ -401,7 +415,8 @@ class BlockWalker {
     std::optional<Block> next() {
         using File = RecordingJournalFile;
         std::optional<Block> block = blockAt(m_window, m_at);
-        if (!block || block->sequence < m_expected) {
+        m_jumped = !block || block->sequence < m_expected;
+        if (m_jumped) {
             bool nonZero = false;
             const std::optional<qint64> next = resync(m_window, m_at + 1, m_expected, &nonZero);
             if (!next) {
@@ -437,6 +452,8 @@ class BlockWalker {
     std::size_t lost() const { return m_lost; }
     // At the end: a byte past the last intact block was not zero.
     bool tailNonZero() const { return m_tailNonZero; }
+    // The block next() returned last came after damage.
+    bool jumped() const { return m_jumped; }
 
   private:
     Window &m_window;
@@ -446,6 +463,7 @@ class BlockWalker {
     std::uint32_t m_expected = 0;
     std::size_t m_lost = 0;
     bool m_tailNonZero = false;
+    bool m_jumped = false;
 };
 
 // Walks the blocks from `from`; the readings go into `contents` when `withReadings`.
@@ -462,9 +480,24 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
     std::uint32_t lastKind = 0;
     // The first of the offer marks that end the blocks so far; -1 when a block of another kind does.
     qint64 offeredAt = -1;
+    // A program written in several blocks, until its last part is read.
+    struct PartialProgram {
+        File::ProgramState state;
+        std::size_t size = 0;
+    };
+    std::optional<PartialProgram> part;
     BlockWalker walker(window, from);
     while (const std::optional<Block> block = walker.next()) {
         const qint64 at = walker.blockStart();
+        if (walker.jumped()) {
+            // What stood in the damage may have been another program: positions after it cannot
+            // be told from its own.
+            contents.program.reset();
+            part.reset();
+        }
+        // A program's parts come one right after another.
+        if (part && block->kind != File::PROGRAM_BLOCK)
+            part.reset();
         const std::uint32_t count = block->kind == File::READINGS_BLOCK ? block->count : 0;
         std::size_t kept = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -497,13 +530,33 @@ void readBlocks(Window &window, qint64 from, bool withReadings, RecordingJournal
         } else if (block->kind == File::SAVED_MARK) {
             contents.saved = true;
         } else if (block->kind == File::PROGRAM_BLOCK) {
-            const auto length = get<std::uint32_t>(block->payload);
-            if (std::size_t(length) + 4 <= std::size_t(block->count) * File::RECORD_SIZE) {
+            const auto word = get<std::uint32_t>(block->payload);
+            const std::size_t room = std::size_t(block->count) * File::RECORD_SIZE - 4;
+            const char *data = reinterpret_cast<const char *>(block->payload + 4);
+            if (!(word & File::PROGRAM_PART_FLAG)) {
+                // A new program: positions that follow are its own, whether it can be read or not.
+                contents.program.reset();
+                part.reset();
                 File::ProgramState state;
-                state.program =
-                    QByteArray(reinterpret_cast<const char *>(block->payload + 4), qsizetype(length));
                 state.last.at = contents.last_elapsed;
-                contents.program = std::move(state);
+                if (word <= room) {
+                    state.program = QByteArray(data, qsizetype(word));
+                    contents.program = std::move(state);
+                } else if (room == File::MAX_PROGRAM_BYTES) {
+                    state.program.reserve(qsizetype(word));
+                    state.program.append(data, qsizetype(room));
+                    part = PartialProgram{std::move(state), word};
+                }
+            } else if (part &&
+                       (word & ~File::PROGRAM_PART_FLAG) == std::uint32_t(part->state.program.size())) {
+                const std::size_t wanted = part->size - std::size_t(part->state.program.size());
+                part->state.program.append(data, qsizetype(std::min(wanted, room)));
+                if (std::size_t(part->state.program.size()) == part->size) {
+                    contents.program = std::move(part->state);
+                    part.reset();
+                }
+            } else {
+                part.reset();
             }
         } else if (block->kind == File::POSITION_BLOCK && contents.program) {
             File::ProgramPosition position;

@@ -104,8 +104,10 @@ class RecordingJournalFile {
         double positionAt(double at) const;
         bool ended() const { return (last.flags & PROGRAM_ENDED) != 0; }
     };
-    // A program larger than this is not recorded in the journal (and cannot be resumed).
+    // The most of a program's bytes one block holds; a larger program takes several blocks.
     static constexpr std::size_t MAX_PROGRAM_BYTES = MAX_BLOCK_RECORDS * RECORD_SIZE - 4;
+    // Marks a program block that goes on with a program begun in the blocks before it.
+    static constexpr std::uint32_t PROGRAM_PART_FLAG = 0x80000000u;
 
     struct Contents {
         Header header;
@@ -168,8 +170,11 @@ class RecordingJournalFile {
     static void appendReadingsBlock(QByteArray &out, std::uint32_t sequence, const Reading *readings,
                                     std::size_t count);
     static void appendMark(QByteArray &out, std::uint32_t kind, std::uint32_t sequence);
-    // A program that starts playing: its file's bytes (at most MAX_PROGRAM_BYTES), padded to
-    // whole records.
+    // A program that starts playing: its file's bytes, padded to whole records, in as many blocks
+    // as it takes (MAX_PROGRAM_BYTES a block), numbered from `sequence`. Returns how many.
+    static std::uint32_t appendProgramBlocks(QByteArray &out, std::uint32_t sequence,
+                                             const QByteArray &program);
+    // The same for a program known to fit one block.
     static void appendProgramBlock(QByteArray &out, std::uint32_t sequence, const QByteArray &program);
     static void appendPositionBlock(QByteArray &out, std::uint32_t sequence, const ProgramPosition &position);
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +28,14 @@ SetpointProgram rampAndHold() {
     SetpointProgram program;
     program.points = {{0, 20, true}, {600, 40, false, true}, {900, 25}};
     return program;
+}
+
+// A program whose file is larger than one journal block holds.
+SetpointProgram large() {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 9000; ++i)
+        points.emplace_back(i * 10.0 + 0.125, 20.0 + (i % 70) * 0.25);
+    return SetpointProgram::fromSetpoints(points);
 }
 
 ProgramPlayer::Progress at(int point, double elapsed, double held = 0.0, bool waiting = false,
@@ -54,6 +63,9 @@ class TestProgramJournalLog : public QObject {
     void newJournalIsToldThePlayingProgram();
     void damagedProgramBlockKeepsTheReadings();
     void pagingReaderPassesTheProgramBlocks();
+    void largeProgramComesBackWhole();
+    void positionsBelongToTheirOwnProgram_data();
+    void positionsBelongToTheirOwnProgram();
 
   private:
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -203,6 +215,111 @@ void TestProgramJournalLog::pagingReaderPassesTheProgramBlocks() {
     QCOMPARE(elapsed[1], 2.0);
     QCOMPARE(temperature[2], 23.0);
     QCOMPARE(status[0], 1);
+}
+
+// A program too large for one block follows a small one: it is the one resumed, at its own position.
+void TestProgramJournalLog::largeProgramComesBackWhole() {
+    const QByteArray json = SetpointProgramFile::programToJson(large());
+    QVERIFY(std::size_t(json.size()) > 2 * File::MAX_PROGRAM_BYTES);
+    const QString file = path("large.qvjournal");
+    {
+        RecordingJournal journal(file, header(), fast());
+        ProgramJournalLog log;
+        log.attach(&journal);
+        journal.append(0.0, 20.0, 1);
+        log.started(rampAndHold(), 0.0);
+        log.progressed(at(1, 600.0), 600.0);
+        log.ended(700.0);
+        journal.append(1000.0, 25.0, 1);
+        log.started(large(), 1000.0);
+        log.progressed(at(100, 1009.0), 2009.0);
+        journal.append(2009.0, 30.0, 1);
+        journal.close(false);
+    }
+    const File::Contents contents = File::read(file);
+    QCOMPARE(contents.count, std::size_t(3));
+    QVERIFY(contents.program.has_value());
+    QCOMPARE(contents.program->program, json);
+    QCOMPARE(SetpointProgramFile::programFromJson(contents.program->program), large());
+    QVERIFY(!contents.program->ended());
+    QCOMPARE(contents.program->last.at, 2009.0);
+    QCOMPARE(contents.program->last.position, 1009.0);
+}
+
+// Hand-made journals: a program in parts, parts lost or out of place, and a program block that
+// cannot be read. Positions never go to a program other than the one just before them.
+void TestProgramJournalLog::positionsBelongToTheirOwnProgram_data() {
+    QTest::addColumn<QByteArray>("blocks");
+    QTest::addColumn<QByteArray>("program");  // the program read back, empty for none
+    QTest::addColumn<double>("position");
+
+    const QByteArray small = SetpointProgramFile::programToJson(rampAndHold());
+    const QByteArray big = SetpointProgramFile::programToJson(large());
+    const File::Reading reading[1] = {{5.0, 20.0, 1}};
+    QByteArray parts;
+    const std::uint32_t count = File::appendProgramBlocks(parts, 3, big);
+    QVERIFY(count >= 3);
+    // Where each part's block begins in `parts`.
+    std::vector<qsizetype> starts;
+    for (qsizetype at = 0; at < parts.size();) {
+        starts.push_back(at);
+        std::uint32_t records = 0;
+        std::memcpy(&records, parts.constData() + at + 8, 4);
+        at += qsizetype(File::BLOCK_HEADER_SIZE + records * File::RECORD_SIZE);
+    }
+    QCOMPARE(starts.size(), std::size_t(count));
+    const auto journal = [&](const QByteArray &programBlocks, std::uint32_t next) {
+        QByteArray bytes;
+        File::appendReadingsBlock(bytes, 0, reading, 1);
+        File::appendProgramBlock(bytes, 1, small);
+        File::appendPositionBlock(bytes, 2, {5.0, 300.0, 0});
+        bytes += programBlocks;
+        File::appendPositionBlock(bytes, next, {6.0, 2009.0, 0});
+        return bytes;
+    };
+
+    QTest::newRow("program in parts") << journal(parts, 3 + count) << big << 2009.0;
+    {
+        // A part damaged: the program is lost, and so is the position after it.
+        QByteArray damaged = parts;
+        damaged[starts[1] + 100] = char(damaged[starts[1] + 100] ^ 0x55);
+        QTest::newRow("a part damaged") << journal(damaged, 3 + count) << QByteArray() << 0.0;
+    }
+    {
+        // Parts must follow one another: a reading block between them ends the program.
+        QByteArray split = parts.left(starts[1]);
+        File::appendReadingsBlock(split, 4, reading, 1);
+        // The same parts numbered one later: only their place is wrong.
+        QByteArray later;
+        File::appendProgramBlocks(later, 4, big);
+        split += later.mid(starts[1]);
+        QTest::newRow("a reading between the parts") << journal(split, 5 + count - 1) << QByteArray() << 0.0;
+    }
+    {
+        // Only the first part: written by a release that stopped there, or cut by a crash.
+        QTest::newRow("first part alone") << journal(parts.left(starts[1]), 4) << QByteArray() << 0.0;
+    }
+}
+
+void TestProgramJournalLog::positionsBelongToTheirOwnProgram() {
+    QFETCH(QByteArray, blocks);
+    QFETCH(QByteArray, program);
+    QFETCH(double, position);
+    const QString file = path("made.qvjournal");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(File::encodeHeader(header()) + blocks);
+    out.close();
+    const File::Contents contents = File::read(file);
+    QVERIFY(contents.count >= 1);
+    if (program.isEmpty()) {
+        QVERIFY2(!contents.program.has_value(),
+                 qPrintable(QStringLiteral("resumable at %1").arg(contents.program->last.position)));
+        return;
+    }
+    QVERIFY(contents.program.has_value());
+    QCOMPARE(contents.program->program, program);
+    QCOMPARE(contents.program->last.position, position);
 }
 
 QTEST_GUILESS_MAIN(TestProgramJournalLog)
