@@ -5,6 +5,8 @@
 # make package builds the Debian package quorvane_<version>_amd64.deb in the build folder
 # make translations  collects the user-visible texts into translations/quorvane_en.ts (lupdate)
 # make format  formats the code; make format-check only checks it (as CI does)
+# make tsan  builds the model tests and the simulated stage's with ThreadSanitizer in TSAN_DIR and
+#            runs them (not part of CI: a tree of its own and several minutes)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -17,9 +19,15 @@ CLANG_FORMAT ?= clang-format-14
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+TSAN_DIR ?= build-tsan
+# Qt is not built with ThreadSanitizer, so its own hand-offs between threads are invisible to it:
+# tools/tsan.supp names them, each with the reason.
+# QProcess forks a process with threads running: the child only execs, so it is let live.
+TSAN_OPTIONS_RUN = suppressions=$(CURDIR)/tools/tsan.supp history_size=4 second_deadlock_stack=1 die_after_fork=0
+
 FUZZ_TARGETS = fuzz_identity_reply fuzz_journal_reader fuzz_stage_reply fuzz_version
 
-.PHONY: all setup configure build run test bench clean format format-check fuzz translations package
+.PHONY: all setup configure build run test bench clean format format-check fuzz translations package tsan
 
 all: build
 
@@ -63,6 +71,14 @@ fuzz: setup
 	    -max_len=8192 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$name/ \
 	    $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name; \
 	done
+tsan: setup
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON \
+	  -DQUORVANE_BUILD_BENCH=OFF $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target tests/src/models/all tst_stage_simulator tst_SimulatedStagePort
+	cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^tst_stage_simulator$$|^tst_SimulatedStagePort$$' \
+	  && cd tests/src/models && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" ctest --output-on-failure -j $(JOBS) --timeout 600
+
 translations:
 	@./scripts/translations.sh
 

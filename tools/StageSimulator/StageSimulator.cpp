@@ -658,7 +658,9 @@ void StageSimulator::setTemperature(double celsius) {
 
 QStringList StageSimulator::receivedCommands() const {
     std::lock_guard lock(d->mutex);
-    return d->received;
+    // A copy of its own: a list shared with the serving thread would be grown there in place once
+    // this copy is dropped, and Qt reads the share count without ordering.
+    return QStringList(d->received.cbegin(), d->received.cend());
 }
 
 void StageSimulator::clearReceivedCommands() {
