@@ -38,6 +38,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "src.MainWindow")
@@ -120,6 +121,11 @@ void MainWindow::initUI() {
 }
 
 void MainWindow::_connectSignals() {
+    // Queued: the layout settles the new size first.
+    connect(main_view, &CentralWidget::windowResized, this, [this] {
+        if (!std::exchange(m_fitQueued, true))
+            QTimer::singleShot(0, this, &MainWindow::_fitOnScreen);
+    });
     connect(menu_bar_presenter, &MenuBarPresenter::search_signal, connection_presenter,
             &ConnectionToolBarPresenter::findDevices);
     connect(menu_bar_presenter, &MenuBarPresenter::connect_signal, connection_presenter,
@@ -225,8 +231,10 @@ void MainWindow::_readConfig() {
     else
         main_view->resizeWindow(false);
     // Checked once the views have settled the window's size.
-    if (!isMaximized())
+    if (!isMaximized()) {
         _keepOnScreen();
+        _fitOnScreen();
+    }
     if (updateOnStartup)
         startSoftwareUpdateThread();
     log_message(lcMainWindow(), QStringLiteral("Configuration loaded"));
@@ -257,6 +265,35 @@ void MainWindow::_keepOnScreen() {
     position.setX(qMax(position.x(), available.left()));
     position.setY(qMax(position.y(), available.top()));
     move(position);
+}
+
+void MainWindow::_fitOnScreen() {
+    m_fitQueued = false;
+    const QScreen *screen = this->screen();
+    if (!screen || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    if (layout())
+        layout()->activate();
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    m_fittedFrame = frame;
+    const QSize room = available.size() - frame;
+    setMinimumSize(minimumSize().boundedTo(room));
+    setMaximumSize(maximumSize().boundedTo(room));
+    resize(size().boundedTo(room));
+    const QRect shown = frameGeometry();
+    QPoint corner = shown.topLeft();
+    corner.setX(std::max(available.left(), std::min(corner.x(), available.right() + 1 - shown.width())));
+    corner.setY(std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - shown.height())));
+    if (corner != shown.topLeft())
+        move(corner);
+}
+
+void MainWindow::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    // A window manager tells the frame's size only once the window shows; it changes what fits.
+    if (isVisible() && frameGeometry().size() - size() != m_fittedFrame && !std::exchange(m_fitQueued, true))
+        QTimer::singleShot(0, this, &MainWindow::_fitOnScreen);
 }
 
 void MainWindow::_writeConfig() {

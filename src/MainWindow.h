@@ -73,6 +73,9 @@ class MainWindow : public QMainWindow {
     void _connectSignals();
     void _restoreGeometry(const QVariant &storedPos, const QVariant &storedGeometry);
     void _keepOnScreen();
+    // Sizes and moves the window so that it fits its screen's available area with its frame.
+    void _fitOnScreen();
+    void moveEvent(QMoveEvent *event) override;
     bool _askToClose();
     // Whether the user's disconnection may go ahead: asked only while the stage is enabled.
     bool _confirmDisconnect();
@@ -82,6 +85,9 @@ class MainWindow : public QMainWindow {
     void _stopTasks();
 
     bool m_closed = false;
+    // The frame the window was last fitted with: the window system tells it only once the window shows.
+    QSize m_fittedFrame;
+    bool m_fitQueued = false;
     bool m_skipQuestion = false;
     // The close that follows a save asked for at the close does not ask about the stage again.
     bool m_deviceQuestionAnswered = false;

@@ -64,8 +64,10 @@ void CentralWidget::toggleGraphView(bool show) {
 void CentralWidget::resizeWindow(bool expanded) {
     QWidget *top = window();
     const QScreen *screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    // The frame the window system draws around the window must fit the screen too.
+    const QSize frame = top->frameGeometry().size() - top->size();
     const QSize available =
-        screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        screen ? screen->availableGeometry().size() - frame : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (expanded) {
         const QSize minimum = EXPANDED_MIN_WINDOW_SIZE.boundedTo(available);
         const QSize maximum = EXPANDED_MAX_WINDOW_SIZE.boundedTo(available);
@@ -79,6 +81,7 @@ void CentralWidget::resizeWindow(bool expanded) {
         top->setMaximumSize(size);
         top->resize(size);
     }
+    emit windowResized();
 }
 
 void CentralWidget::updateTheme(const QString &theme) {

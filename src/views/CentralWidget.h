@@ -30,6 +30,8 @@ class CentralWidget : public QWidget {
     void updateTemperature(double temperature);
     void toggleFanView(bool show);
     void toggleGraphView(bool show);
+    // Sizes the window for the console alone or with the graph, within its screen's available
+    // area less the window's frame; tells windowResized when done.
     void resizeWindow(bool expanded);
     void updateTheme(const QString &theme);
     // Shown without waiting; `trace` becomes the box's details.
@@ -37,6 +39,9 @@ class CentralWidget : public QWidget {
                                  const std::optional<QString> &trace = std::nullopt);
     // Modal: returns once the user has closed the box.
     void showWarningDialog(const QString &message);
+
+  signals:
+    void windowResized();
 
   private:
     std::optional<QSize> m_stretchedSize;

@@ -337,21 +337,24 @@ void TestMainWindow::damagedValuesFallBack() {
 void TestMainWindow::offScreenPositionIsCentred_data() {
     QTest::addColumn<QPoint>("stored");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("on screen") << QPoint(30, 20) << true;
-    QTest::newRow("partly on screen") << QPoint(-100, -50) << true;
-    QTest::newRow("right of every screen") << QPoint(20000, 100) << false;
-    QTest::newRow("above and left of every screen") << QPoint(-20000, -20000) << false;
-    QTest::newRow("below every screen") << QPoint(100, 20000) << false;
+    // Where the window goes when it is not centred: its frame just inside the screen.
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("on screen") << QPoint(30, 20) << true << QPoint(30, 20);
+    QTest::newRow("partly on screen") << QPoint(-100, -50) << true << QPoint(0, 0);
+    QTest::newRow("right of every screen") << QPoint(20000, 100) << false << QPoint();
+    QTest::newRow("above and left of every screen") << QPoint(-20000, -20000) << false << QPoint();
+    QTest::newRow("below every screen") << QPoint(100, 20000) << false << QPoint();
 }
 
 void TestMainWindow::offScreenPositionIsCentred() {
     QFETCH(QPoint, stored);
     QFETCH(bool, kept);
+    QFETCH(QPoint, placed);
     storeWindow({{"maximised", 0}, {"pos", stored}, {"geometry", QRect(stored, QSize(420, 260))}});
     open();
     QVERIFY(!m_window->isMaximized());
     if (kept) {
-        QCOMPARE(m_window->pos(), stored);
+        QCOMPARE(m_window->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft() + placed);
         return;
     }
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

@@ -22,7 +22,11 @@ class TestCentralWidget : public QObject {
     void toggleButtonFollowsAndFanView();
 
   private:
-    QSize available() const { return m_window->screen()->availableGeometry().size(); }
+    // The window's frame is part of what must fit the screen.
+    QSize available() const {
+        return m_window->screen()->availableGeometry().size() -
+               (m_window->frameGeometry().size() - m_window->size());
+    }
     std::unique_ptr<QMainWindow> m_window;
     CentralWidget *m_view = nullptr;
 };
