@@ -41,6 +41,7 @@ class TestJournalKill : public QObject {
 
   private slots:
     void terminatedRunIsOfferedByTheNext();
+    void aRecoveryKilledAtOnceIsOfferedAgain();
     void killedRunIsRecoveredByTheNext() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -143,6 +144,50 @@ void TestJournalKill::terminatedRunIsOfferedByTheNext() {
     if (!second.waitForFinished(30000)) {
         second.kill();
         second.waitForFinished(10000);
+    }
+}
+
+// A quorvane-run recording killed without warning is recovered by the window, which is killed in
+// turn before a new reading (no stage is connected): the next start offers it again.
+void TestJournalKill::aRecoveryKilledAtOnceIsOfferedAgain() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString dataRoot = dir.filePath(QStringLiteral("data"));
+
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(QUORVANE_RUN_BINARY),
+              {QStringLiteral("record"), QStringLiteral("--simulate"), QStringLiteral("--duration"),
+               QStringLiteral("60s"), QStringLiteral("--out"), dir.filePath(QStringLiteral("run.csv"))});
+    QVERIFY(run.waitForStarted(10000));
+    QString path;
+    QTRY_VERIFY_WITH_TIMEOUT(readingsIn(path = findJournal(dataRoot)) >= 20, 60000);
+    ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(10000));
+    const std::size_t readings = RecordingJournalFile::read(path, false).count;
+
+    env.insert(QStringLiteral("QUORVANE_JOURNAL_ANSWER"), QStringLiteral("recover"));
+    const QString logPath = dir.filePath(QStringLiteral("Halvex Quorvane.log"));
+    const QString recovered = QStringLiteral("Recovered %1 readings from %2").arg(readings).arg(path);
+    const auto log = [&logPath] {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    for (int start = 0; start < 2; ++start) {
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(QStringLiteral(QUORVANE_BINARY), {});
+        QVERIFY(window.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(recovered), 60000);
+        ::kill(pid_t(window.processId()), SIGKILL);
+        QVERIFY(window.waitForFinished(10000));
+        QCOMPARE(RecordingJournalFile::read(path, false).count, readings);
+        QFile::remove(logPath);
     }
 }
 
