@@ -220,15 +220,16 @@ int main(int argc, char **argv) {
 
     // Connected, with a program playing: the loop then polls back to back.
     presenter.deviceChanged(HalvexDeviceDetails(stage.portPath(), "HX-PS-100", 21034));
-    ControlThread *loopThread = presenter.controlThread();
-    if (!loopThread) {
+    StageSession *session = presenter.session();
+    ControlSignals *loopSignals = session->loopSignals();
+    if (!loopSignals) {
         std::fprintf(stderr, "bench_console: the control loop did not start\n");
         return 1;
     }
     std::vector<double> latencies;
     QObject receiver;
     QObject::connect(
-        loopThread->controlSignals(), &ControlSignals::temperature, loopThread->controlSignals(),
+        loopSignals, &ControlSignals::temperature, loopSignals,
         [&receiver, &latencies](double) {
             // Queued behind the presenter's own delivery of this reading, so it runs just after the
             // reading has gone into the plot.
@@ -241,7 +242,8 @@ int main(int argc, char **argv) {
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
-    loopThread->playSetpoints({{0.0, 30.0}, {1e7, 31.0}}, ControlThread::wallClockSeconds());
+    session->playProgram(std::vector<StageSession::Setpoint>{{0.0, 30.0}, {1e7, 31.0}},
+                         ControlThread::wallClockSeconds());
     runFor(2000);  // settle
 
     latencies.clear();

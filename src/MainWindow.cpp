@@ -377,15 +377,16 @@ void MainWindow::deviceChanged(const HalvexDeviceDetails &record) {
     control_presenter->deviceChanged(record);
     menu_bar_presenter->deviceChanged(true);
     // The connection stands once the stage has answered: its first reading says so.
-    if (ControlThread *loop = control_presenter->controlThread()) {
+    if (const quint64 connection = control_presenter->session()->connectionId()) {
         const QString text =
             tr("Connected to %1 %2 at %3.")
                 .arg(record.product_id(), QString::number(record.serial_no()), record.address());
         connect(
             control_presenter->session(), &StageSession::temperature, status_bar_view,
-            [this, loop, text] {
+            [this, connection, text] {
                 // Not from a later connection, nor after the user has already asked to disconnect.
-                if (control_presenter->controlThread() == loop && connection_presenter->isConnected())
+                if (control_presenter->session()->connectionId() == connection &&
+                    connection_presenter->isConnected())
                     status_bar_view->showMessage(text);
             },
             Qt::SingleShotConnection);

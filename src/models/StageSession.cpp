@@ -1,6 +1,7 @@
 #include "models/StageSession.h"
 
 #include "models/ControlSignals.h"
+#include "models/hardware_models/PeltierStage.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -27,17 +28,17 @@ struct StageSession::Mailbox {
 
 namespace {
 
-// Re-emits a loop signal as the session's own, through the loop's relay.
+// Re-emits a loop signal as the same signal of the session, through the loop's relay.
 template <typename... Args>
-void forward(ControlSignals *from, void (ControlSignals::*signal)(Args...), QObject *relay, StageSession *to,
-             void (StageSession::*own)(Args...)) {
-    QObject::connect(from, signal, relay, [to, own](Args... args) { (to->*own)(args...); });
+void forward(ControlSignals *from, void (ControlSignals::*signal)(Args...), QObject *relay,
+             StageSession *to) {
+    QObject::connect(from, signal, relay, [to, signal](Args... args) { (to->*signal)(args...); });
 }
 
 }  // namespace
 
 StageSession::StageSession(QThreadPool *pool, QObject *parent)
-    : QObject(parent), m_pool(pool), m_mailbox(std::make_shared<Mailbox>()) {
+    : ControlSignals(parent), m_pool(pool), m_mailbox(std::make_shared<Mailbox>()) {
     m_mailbox->session = this;
 }
 
@@ -76,6 +77,7 @@ void StageSession::start(std::shared_ptr<PeltierStage> device) {
     auto loop = std::make_unique<Loop>();
     loop->thread = std::make_unique<ControlThread>(std::move(device));
     m_current = loop->thread.get();
+    ++m_connectionId;
     _attach(*loop);
     m_loops.push_back(std::move(loop));
     _startPending();
@@ -115,21 +117,22 @@ void StageSession::_attach(Loop &loop) {
     ControlThread *thread = loop.thread.get();
     ControlSignals *from = thread->controlSignals();
     QObject *relay = loop.relay = new QObject(this);
-    forward(from, &ControlSignals::temperature, relay, this, &StageSession::temperature);
-    forward(from, &ControlSignals::fan_speed, relay, this, &StageSession::fan_speed);
-    forward(from, &ControlSignals::status, relay, this, &StageSession::status);
-    forward(from, &ControlSignals::fault, relay, this, &StageSession::fault);
-    forward(from, &ControlSignals::setpoint, relay, this, &StageSession::setpoint);
-    forward(from, &ControlSignals::margin, relay, this, &StageSession::margin);
-    forward(from, &ControlSignals::ramp_time, relay, this, &StageSession::ramp_time);
-    forward(from, &ControlSignals::enabled, relay, this, &StageSession::enabled);
-    forward(from, &ControlSignals::paused, relay, this, &StageSession::paused);
-    forward(from, &ControlSignals::program_progress, relay, this, &StageSession::program_progress);
+    forward(from, &ControlSignals::temperature, relay, this);
+    forward(from, &ControlSignals::fan_speed, relay, this);
+    forward(from, &ControlSignals::status, relay, this);
+    forward(from, &ControlSignals::fault, relay, this);
+    forward(from, &ControlSignals::setpoint, relay, this);
+    forward(from, &ControlSignals::margin, relay, this);
+    forward(from, &ControlSignals::ramp_time, relay, this);
+    forward(from, &ControlSignals::enabled, relay, this);
+    forward(from, &ControlSignals::paused, relay, this);
+    forward(from, &ControlSignals::program_progress, relay, this);
     connect(from, &ControlSignals::setpoints_finished, relay, [this, thread] {
         // A finish the loop queued before a newer program started belongs to the old program.
         if (thread == m_current && thread->playStartTime())
             return;
         _endProgram();
+        emit setpoints_finished();
     });
     connect(from, &ControlSignals::communication_error, relay, [this, thread](const ErrorRecord &record) {
         _ended(thread);
@@ -239,6 +242,59 @@ bool StageSession::isEnabled() {
     if (!m_current || isStartPending())
         return false;
     return m_current->isEnabled();
+}
+
+void StageSession::setFan(double percent) {
+    if (!m_current)
+        return;
+    const std::shared_ptr<PeltierStage> device = m_current->device();
+    m_current->queueFunction([device, percent](const QVariantList &) {
+        device->fan_percent(percent);
+        return QVariant();
+    });
+}
+
+std::optional<QVariant> StageSession::_ask(ControlThread::Function function) {
+    // A loop waiting for a retired one has not opened the port: it could not answer yet.
+    if (!m_current || isStartPending())
+        return std::nullopt;
+    const std::optional<QVariant> result = m_current->queueFunction(std::move(function), {}, true);
+    if (!result || !result->isValid())
+        return std::nullopt;
+    return result;
+}
+
+bool StageSession::switchOff() {
+    const std::shared_ptr<PeltierStage> device = m_current ? m_current->device() : nullptr;
+    return _ask([device](const QVariantList &) {
+               device->enable(false);
+               return QVariant(true);
+           })
+        .has_value();
+}
+
+std::optional<StageSession::Identity> StageSession::readIdentity() {
+    const std::shared_ptr<PeltierStage> device = m_current ? m_current->device() : nullptr;
+    const std::optional<QVariant> values = _ask([device](const QVariantList &) {
+        return QVariant(QVariantList{device->device(), device->serial_no()});
+    });
+    if (!values)
+        return std::nullopt;
+    const QVariantList list = values->toList();
+    return Identity{list.value(0).toString(), list.value(1).toLongLong()};
+}
+
+std::optional<StageSession::Settings> StageSession::readSettings() {
+    const std::shared_ptr<PeltierStage> device = m_current ? m_current->device() : nullptr;
+    const std::optional<QVariant> values = _ask([device](const QVariantList &) {
+        return QVariant(QVariantList{device->setpoint(), device->margin(), device->ramp_time(),
+                                     device->fan_percent(), device->enable(), device->fault_status()});
+    });
+    if (!values)
+        return std::nullopt;
+    const QVariantList list = values->toList();
+    return Settings{list.value(0).toDouble(), list.value(1).toDouble(), list.value(2).toDouble(),
+                    list.value(3).toDouble(), list.value(4).toBool(),   list.value(5).toInt()};
 }
 
 void StageSession::pause() {

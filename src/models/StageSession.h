@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Foundation/ErrorRecord.h"
+#include "models/ControlSignals.h"
 #include "models/ControlThread.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PeltierStage;
@@ -16,12 +19,30 @@ class QThreadPool;
 // retired: its late signals go nowhere, and the next loop opens the port only once every retired
 // loop has returned (and so closed it).
 //
+// The session is the one door to the stage: its signals are the loop's own (ControlSignals), from
+// the attached loop only, and every request goes through it; nobody outside holds a loop.
+//
 // Lives on the user-interface thread; every operation is called there. The pool must outlive the
 // session's loops: the owner stops the session (or destroys it) before waiting for the pool.
-class StageSession : public QObject {
+class StageSession : public ControlSignals {
     Q_OBJECT
   public:
     using Setpoint = ControlThread::Setpoint;
+
+    // Who the stage says it is.
+    struct Identity {
+        QString product_id;
+        qint64 serial_no = 0;
+    };
+    // The stage's settings as read back in one request.
+    struct Settings {
+        double setpoint = 0.0;
+        double margin = 0.0;
+        double ramp_time = 0.0;
+        double fan_percent = 0.0;
+        bool enabled = false;
+        int fault = 0;
+    };
 
     explicit StageSession(QThreadPool *pool, QObject *parent = nullptr);
     // Stops every loop and waits until each run has returned.
@@ -41,14 +62,25 @@ class StageSession : public QObject {
     bool isStartPending() const;
     // Whether any loop's run has not yet returned.
     bool hasActiveLoops() const { return !m_loops.empty(); }
-    ControlThread *currentLoop() const { return m_current; }
+    // Tells connections apart: a new number for each start, 0 while no loop takes requests.
+    quint64 connectionId() const { return m_current ? m_connectionId : 0; }
+    // The attached loop's own signal set, emitted on the loop's thread: for measuring how long a
+    // reading takes to arrive. Everything else listens to the session itself.
+    ControlSignals *loopSignals() const { return m_current ? m_current->controlSignals() : nullptr; }
 
     void setEnable(bool enable);
     void setSetpoint(double setpoint);
     void setMargin(double margin);
     void setRampTime(double ramp_time);
+    // The fan speed in percent; queued like the setters.
+    void setFan(double percent);
     // Asks the loop and waits (one exchange at most after the pass in progress); false with no loop.
     bool isEnabled();
+    // Switches the driver off and waits until the stage has taken it; false when the loop could not.
+    bool switchOff();
+    // Blocking reads, queued behind every request before them: absent when the loop could not answer.
+    std::optional<Identity> readIdentity();
+    std::optional<Settings> readSettings();
     void pause();
 
     // Plays a program timed from `start_time` (SteadyWallClock seconds). False, and nothing
@@ -62,28 +94,14 @@ class StageSession : public QObject {
     void stopProgram();
     bool isProgramPlaying() const { return m_playing; }
 
+    // The loop's signals are inherited. Besides: an error signal means the loop no longer takes
+    // requests, and its `finished` follows except after a port that never opened; `finished` says
+    // the attached loop has ended and closed the port.
   signals:
-    void temperature(double value);
-    void fan_speed(int value);
-    void status(int value);
-    void fault(int value);
-    void setpoint(double value);
-    void margin(double value);
-    void ramp_time(double value);
-    void enabled(bool value);
-    void paused();
     // A program started playing at `position` of its own clock (0 unless resumed part-way).
     void program_started(const SetpointProgram &program, double position);
     // The playing program ran out of setpoints, was stopped, or ended with its loop.
     void program_finished();
-    // Where the playing program stands, after each pass of the loop.
-    void program_progress(const ProgramPlayer::Progress &progress);
-    // The loop failed; it no longer takes requests. Its `finished` follows, except after a port
-    // that never opened.
-    void communication_error(const ErrorRecord &record);
-    void connection_error(const ErrorRecord &record);
-    // The attached loop has ended and closed the port.
-    void finished();
 
   private:
     struct Loop;
@@ -96,9 +114,12 @@ class StageSession : public QObject {
     void _returned(ControlThread *thread);
     void _ended(ControlThread *thread);
     void _endProgram();
+    // Runs `function` on the loop and waits for its result; absent when it failed or no loop ran it.
+    std::optional<QVariant> _ask(ControlThread::Function function);
     Loop *_find(ControlThread *thread) const;
 
     QThreadPool *m_pool;
+    quint64 m_connectionId = 0;
     std::vector<std::unique_ptr<Loop>> m_loops;
     ControlThread *m_current = nullptr;
     bool m_playing = false;

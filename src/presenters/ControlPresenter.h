@@ -80,8 +80,8 @@ class ControlPresenter : public QObject {
     // Plays `program` from where a recovered recording's program stood, on with that recording.
     void resumeProgram(const SetpointProgram &program, const ProgramPlayer::Resume &resume);
 
-    // The loop that takes requests, or null.
-    ControlThread *controlThread() const { return m_session->currentLoop(); }
+    // Whether a stage connection takes requests.
+    bool isConnected() const { return m_session->isRunning(); }
     bool isStartPending() const { return m_session->isStartPending(); }
     bool isProgramPlaying() const { return m_session->isProgramPlaying(); }
     // Whether a data save is still writing in the background.

@@ -203,7 +203,7 @@ void TestMainWindow::open() {
     m_window.reset();
     m_window = std::make_unique<MainWindow>();
     // A stage found alone is connected by the start-up search; its first reading enables the console.
-    if (m_window->control_presenter->controlThread())
+    if (m_window->control_presenter->isConnected())
         QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->console_view()->power_button->isEnabled(),
                                  10000);
 }
@@ -236,7 +236,7 @@ void TestMainWindow::firstStartMaximisedWithDetectedThemeAndStageConnected() {
     QVERIFY(m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     // The stage found alone is under control before anyone touches the window.
-    QVERIFY(m_window->control_presenter->controlThread() != nullptr);
+    QVERIFY(m_window->control_presenter->isConnected());
     QVERIFY(m_window->connection_tool_bar_view->connect_action->isChecked());
     QVERIFY(!m_window->menu_bar_view->search_action->isEnabled());
     QVERIFY(m_window->statusBar() == m_window->status_bar_view);
@@ -410,7 +410,7 @@ void TestMainWindow::closeQuestionWithEnabledStage() {
     if (!closes) {
         // Nothing was saved and the loop goes on talking to the stage.
         QVERIFY(!QSettings().contains(GROUP + "theme"));
-        QVERIFY(m_window->control_presenter->controlThread() != nullptr);
+        QVERIFY(m_window->control_presenter->isConnected());
         const qsizetype before = m_sim.receivedCommands().size();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.receivedCommands().size() > before + 5, 10000);
         QVERIFY(m_window->control_presenter->isDeviceEnabled());
@@ -484,7 +484,7 @@ void TestMainWindow::communicationErrorShowsDialogAndDisconnects() {
     QCOMPARE(box->windowTitle(), QStringLiteral("Communication Error"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->connection_tool_bar_view->connect_action->isChecked(), 10000);
     QVERIFY(m_window->menu_bar_view->search_action->isEnabled());
-    QCOMPARE(m_window->control_presenter->controlThread(), nullptr);
+    QVERIFY(!m_window->control_presenter->isConnected());
     box->close();
 }
 
@@ -499,7 +499,7 @@ void TestMainWindow::menuDrivesTheConnection() {
     dialogs.answers = {"yes"};
     menu->connect_action->trigger();
     QVERIFY(!toolBar->connect_action->isChecked());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->control_presenter->controlThread(), nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->control_presenter->isConnected(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(menu->search_action->isEnabled(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(m_sim.portPath()), 0, 10000);
 
@@ -508,7 +508,7 @@ void TestMainWindow::menuDrivesTheConnection() {
     menu->search_action->trigger();
     QVERIFY(!menu->search_action->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(toolBar->address_box->count(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->controlThread() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->isConnected(), 10000);
     QVERIFY(toolBar->connect_action->isChecked());
     QVERIFY(!menu->search_action->isEnabled());
 }

@@ -5,7 +5,6 @@
 #include "HalvexDeviceFinder/device_search.h"
 #include "HalvexFileFunctions/file_output.h"
 #include "StageSim/SimulatedStagePort.h"
-#include "models/ControlThread.h"
 #include "models/RecordingJournalStore.h"
 #include "models/SetpointProgramFile.h"
 #include "models/StageRecording.h"
@@ -303,27 +302,11 @@ void StageRunner::_onStarted() {
 // Names the stage in the journal when it was given by --port rather than found. Asked before the
 // first reading is handled here, so the journal starts with it.
 void StageRunner::_readIdentity() {
-    ControlThread *loop = m_session->currentLoop();
-    if (!loop)
-        return;
-    const std::shared_ptr<PeltierStage> device = loop->device();
-    const std::optional<QVariant> identity = loop->queueFunction(
-        [device](const QVariantList &) {
-            return QVariant(QVariantList{device->device(), device->serial_no()});
-        },
-        {}, true);
-    if (!identity || !identity->isValid())
-        return;
-    const QVariantList values = identity->toList();
-    if (values.size() == 2)
-        m_recording->setStage(values[0].toString(), values[1].toLongLong());
+    if (const std::optional<StageSession::Identity> identity = m_session->readIdentity())
+        m_recording->setStage(identity->product_id, identity->serial_no);
 }
 
 void StageRunner::_writeSettings() {
-    ControlThread *loop = m_session->currentLoop();
-    if (!loop)
-        return;
-    const std::shared_ptr<PeltierStage> device = loop->device();
     // Requests run in the order queued, one a pass: the read-back comes after every write.
     if (m_options.setpoint)
         m_session->setSetpoint(*m_options.setpoint);
@@ -331,35 +314,29 @@ void StageRunner::_writeSettings() {
         m_session->setMargin(*m_options.margin);
     if (m_options.ramp_time)
         m_session->setRampTime(*m_options.ramp_time);
-    if (m_options.fan) {
-        loop->queueFunction([device, percent = *m_options.fan](const QVariantList &) {
-            device->fan_percent(percent);
-            return QVariant();
-        });
-    }
+    if (m_options.fan)
+        m_session->setFan(*m_options.fan);
     if (m_options.enable) {
         if (*m_options.enable)
             m_skipNextFault = true;
         m_session->setEnable(*m_options.enable);
     }
-    loop->queueFunction([this, device](const QVariantList &) {
-        const QVariantList values{device->setpoint(),    device->margin(), device->ramp_time(),
-                                  device->fan_percent(), device->enable(), device->fault_status()};
+    // Absent when the loop failed meanwhile: its error signal ends the run.
+    if (const std::optional<StageSession::Settings> settings = m_session->readSettings()) {
         QMetaObject::invokeMethod(
-            this, [this, values] { _checkSettings(values); }, Qt::QueuedConnection);
-        return QVariant(values);
-    });
+            this, [this, held = *settings] { _checkSettings(held); }, Qt::QueuedConnection);
+    }
 }
 
-void StageRunner::_checkSettings(const QVariantList &values) {
-    if (m_phase != Phase::Running || values.size() != 6)
+void StageRunner::_checkSettings(const StageSession::Settings &held) {
+    if (m_phase != Phase::Running)
         return;
-    const double setpoint = values[0].toDouble();
-    const double margin = values[1].toDouble();
-    const double rampTime = values[2].toDouble();
-    const double fan = values[3].toDouble();
-    const bool enabled = values[4].toBool();
-    const int fault = values[5].toInt();
+    const double setpoint = held.setpoint;
+    const double margin = held.margin;
+    const double rampTime = held.ramp_time;
+    const double fan = held.fan_percent;
+    const bool enabled = held.enabled;
+    const int fault = held.fault;
     m_setpoint = setpoint;
     m_margin = margin;
     m_rampTime = rampTime;
@@ -505,18 +482,9 @@ void StageRunner::_finish(int code) {
         m_session->stopProgram();
     if (m_options.disable_at_end) {
         // Waited for: a write still queued when the loop stops would be dropped.
-        if (ControlThread *loop = m_session->currentLoop()) {
-            const std::shared_ptr<PeltierStage> device = loop->device();
-            const std::optional<QVariant> done = loop->queueFunction(
-                [device](const QVariantList &) {
-                    device->enable(false);
-                    return QVariant(true);
-                },
-                {}, true);
-            if (done && done->toBool()) {
-                m_driverOff = true;
-                _message(QStringLiteral("Driver switched off."));
-            }
+        if (m_session->switchOff()) {
+            m_driverOff = true;
+            _message(QStringLiteral("Driver switched off."));
         }
     }
     // Its `finished` continues in _afterLoop, also when the loop failed meanwhile.

@@ -7,6 +7,7 @@
 #include "models/ProgramPlayer.h"
 #include "models/RecordingExport.h"
 #include "models/SetpointProgram.h"
+#include "models/StageSession.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,6 @@ class QJsonObject;
 class RecordingJournalStore;
 class SimulatedStagePort;
 class StageRecording;
-class StageSession;
 
 // Carries out one quorvane-run command on the window's engine: a StageSession runs the control
 // loop, a StageRecording keeps the journal and saves the data file. Lives on the main thread;
@@ -59,7 +59,7 @@ class StageRunner : public QObject {
     void _onLoopFinished();
     void _readIdentity();
     void _writeSettings();
-    void _checkSettings(const QVariantList &values);
+    void _checkSettings(const StageSession::Settings &held);
     void _printStatus();
     void _printProgress();
     // Ends the command with `code` (the first reason to end wins): stops recording, switches the

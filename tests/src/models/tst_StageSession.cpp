@@ -25,6 +25,8 @@ class TestStageSession : public QObject {
     void programNeedsARunningLoop();
     void stoppingAProgramFinishesItOnce();
     void stopBeforeStartEndsAtOnce();
+    void typedRequests();
+    void requestsWithoutALoop();
 
   private:
     std::shared_ptr<PeltierStage> stage(const StageSimulator &sim) const {
@@ -187,6 +189,57 @@ void TestStageSession::stopBeforeStartEndsAtOnce() {
     QVERIFY(!m_session->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!m_session->hasActiveLoops(), 10000);
     QCOMPARE(finished.count(), 1);
+}
+
+void TestStageSession::typedRequests() {
+    QSignalSpy enabled(m_session.get(), &StageSession::enabled);
+    m_session->start(stage(m_sim));
+    QTRY_COMPARE_WITH_TIMEOUT(enabled.count(), 1, 10000);
+    const quint64 connection = m_session->connectionId();
+    QVERIFY(connection != 0);
+
+    const std::optional<StageSession::Identity> identity = m_session->readIdentity();
+    QVERIFY(identity);
+    QCOMPARE(identity->product_id, QStringLiteral("HX-PS-100"));
+    QCOMPARE(identity->serial_no, qint64(21034));
+
+    // Queued writes come before a read asked after them.
+    m_session->setSetpoint(31.5);
+    m_session->setFan(60.0);
+    m_session->setEnable(true);
+    std::optional<StageSession::Settings> held = m_session->readSettings();
+    QVERIFY(held);
+    QCOMPARE(held->setpoint, 31.5);
+    QCOMPARE(held->fan_percent, 60.0);
+    QCOMPARE(held->margin, m_sim.state().margin);
+    QVERIFY(held->enabled);
+    QCOMPARE(held->fault, 0);
+
+    QVERIFY(m_session->switchOff());
+    QVERIFY(!m_sim.state().enabled);
+    m_sim.latchFault(2);
+    held = m_session->readSettings();
+    QVERIFY(held);
+    QCOMPARE(held->fault, 2);
+
+    // A new connection has a new number.
+    m_session->start(stage(m_sim));
+    QVERIFY(m_session->connectionId() != connection);
+    QVERIFY(m_session->connectionId() != 0);
+}
+
+void TestStageSession::requestsWithoutALoop() {
+    QVERIFY(!m_session->readIdentity());
+    QVERIFY(!m_session->readSettings());
+    QVERIFY(!m_session->switchOff());
+    QCOMPARE(m_session->connectionId(), quint64(0));
+    m_session->setFan(50.0);
+    // A loop that failed answers nothing either, and does not hold up the caller.
+    QSignalSpy failed(m_session.get(), &StageSession::connection_error);
+    m_session->start(std::make_shared<PeltierStage>(QStringLiteral("/dev/quorvane-no-such-port")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QVERIFY(!m_session->readSettings());
+    QCOMPARE(m_session->connectionId(), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestStageSession)

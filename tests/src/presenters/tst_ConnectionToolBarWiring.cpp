@@ -44,7 +44,7 @@ void TestConnectionToolBarWiring::stageFoundAloneAtStartupIsConnected() {
     QCOMPARE(window.toolBarArea(toolbar), Qt::TopToolBarArea);
 
     // Giving up the connection comes back to the toolbar once the control loop has closed the port.
-    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->controlThread() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->isConnected(), 5000);
     toolbar->connect_action->trigger();
     QVERIFY(!toolbar->connect_action->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->search_action->isEnabled(), 10000);

@@ -112,7 +112,7 @@ void TestControlFaultMatrix::connectAtStartup() {
     m_stage = std::make_unique<SimulatedStagePort>();
     m_window = std::make_unique<MainWindow>();
     QVERIFY(m_window->connection_tool_bar_view->connect_action->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->controlThread() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->isConnected(), 10000);
     waitForMoreReadings(5);
 }
 
@@ -233,7 +233,7 @@ void TestControlFaultMatrix::faultEndsInItsState() {
             // The toolbar is back to idle once the loop has ended and closed the port.
             QTRY_VERIFY_WITH_TIMEOUT(
                 !toolbar->connect_action->isChecked() && toolbar->search_action->isEnabled(), 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(presenter->controlThread(), nullptr, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!presenter->isConnected(), 10000);
             QCOMPARE(openDescriptors(port), 0);
             QVERIFY(!presenter->isStartPending());
             QCOMPARE(console->status(), 0);
@@ -280,7 +280,7 @@ void TestControlFaultMatrix::faultEndsInItsState() {
             // The cut reply costs one read time-out; the readings then come at their usual pace.
             QTRY_VERIFY_WITH_TIMEOUT(sim.receivedCount() > repliesBefore + 5, 20000);
             waitForMoreReadings(3);
-            QVERIFY(presenter->controlThread() != nullptr);
+            QVERIFY(presenter->isConnected());
             QVERIFY(toolbar->connect_action->isChecked());
             QVERIFY(messages.isEmpty());
             QCOMPARE(commErrors.count(), 0);
@@ -297,7 +297,7 @@ void TestControlFaultMatrix::faultEndsInItsState() {
             QVERIFY(!sim.state().enabled);
             // Still connected and recording: the user sees the fault and the temperature drift.
             waitForMoreReadings(3);
-            QVERIFY(presenter->controlThread() != nullptr);
+            QVERIFY(presenter->isConnected());
             QVERIFY(toolbar->connect_action->isChecked());
             QVERIFY(console->power_button->isEnabled());
             QCOMPARE(commErrors.count(), 0);

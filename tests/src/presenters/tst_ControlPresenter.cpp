@@ -142,7 +142,7 @@ void TestControlPresenter::connectShowsStageValuesAndReadings() {
     QCOMPARE(console->status(), 0);
     QVERIFY(qAbs(console->temperature_lcd->value() - 31.0) < 1.0);
     QVERIFY(!console->power_button->isEnabled());
-    QCOMPARE(m_presenter->controlThread(), nullptr);
+    QVERIFY(!m_presenter->isConnected());
     QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
 }
 
@@ -321,7 +321,7 @@ void TestControlPresenter::faultDuringPlaybackEndsIt() {
                              15000);
     const std::size_t plotted = m_presenter->plot_view()->pointCount();
     QVERIFY(plotted > 0);
-    QCOMPARE(m_presenter->controlThread(), nullptr);
+    QVERIFY(!m_presenter->isConnected());
     QVERIFY(!play->isChecked());
     QVERIFY(m_presenter->setpoint_controls_view()->setpoint_button->isEnabled());
     QVERIFY(m_presenter->setpoint_controls_view()->load_setpoints_button->isEnabled());
@@ -358,7 +358,7 @@ void TestControlPresenter::quickReconnectOpensPortOnce() {
     for (const QList<QVariant> &message : *m_messages)
         QVERIFY(message.at(0).toString() != QStringLiteral("Connection to device lost."));
     QCOMPARE(m_disconnects->count(), 0);
-    QVERIFY(m_presenter->controlThread() != nullptr);
+    QVERIFY(m_presenter->isConnected());
     QVERIFY(m_presenter->console_view()->power_button->isEnabled());
 }
 
@@ -409,7 +409,7 @@ void TestControlPresenter::portCannotBeOpened() {
     QTRY_COMPARE_WITH_TIMEOUT(m_disconnects->count(), 1, 10000);
     QCOMPARE(m_messages->last().at(0).toString(), message);
     QVERIFY(!m_presenter->console_view()->power_button->isEnabled());
-    QCOMPARE(m_presenter->controlThread(), nullptr);
+    QVERIFY(!m_presenter->isConnected());
     // The same presenter connects fine afterwards.
     set_port_open_system({});
     holder.close();

@@ -127,7 +127,7 @@ void TestControlReentrancy::stageFailsWhileClearQuestionIsOpen() {
                                     else
                                         m_sim.setReplyMode(StageSimulator::ReplyMode::Garbage);
                                 },
-                                [this] { return m_presenter->controlThread() == nullptr; }});
+                                [this] { return !m_presenter->isConnected(); }});
     TemperatureSetpointToolbar *setpoints = m_presenter->setpoint_controls_view();
     setpoints->play_pause_button->setChecked(true);
 
@@ -211,7 +211,7 @@ void TestControlReentrancy::quickReconnectStaysConnected() {
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("Clear Data")});
     QCOMPARE(answerer.conditionsMet, QList<bool>{true});
 
-    QVERIFY(m_presenter->controlThread() != nullptr);
+    QVERIFY(m_presenter->isConnected());
     QVERIFY(m_presenter->device() != nullptr);
     waitForReadings();
     QCOMPARE(m_disconnects->count(), 0);

@@ -107,7 +107,7 @@ void TestFirstDay::startWindow(bool withStage) {
     if (!withStage)
         return;
     QVERIFY(m_window->connection_tool_bar_view->connect_action->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->controlThread() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->isConnected(), 10000);
     waitForMoreReadings(3);
 }
 
@@ -204,7 +204,7 @@ void TestFirstDay::readOutGreyedAfterHangUp() {
     TemperatureConsoleView *console = m_window->main_view->console_view;
     QVERIFY(console->temperature_lcd->isEnabled());
     m_stage->simulator().hangUp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->controlThread() == nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->control_presenter->isConnected(), 20000);
     QVERIFY(!console->temperature_lcd->isEnabled());
     QVERIFY(!console->fan_rpm_lcd->isEnabled());
 }
@@ -462,7 +462,7 @@ void TestFirstDay::disconnectWhileOn() {
 
     if (!on) {
         QVERIFY(dialogs.asked.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(presenter->controlThread() == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter->isConnected(), 10000);
         return;
     }
     QCOMPARE(dialogs.texts,
@@ -471,12 +471,12 @@ void TestFirstDay::disconnectWhileOn() {
     if (answer == "no") {
         QVERIFY(toolbar->connect_action->isChecked());
         QVERIFY(!toolbar->search_action->isEnabled());
-        QVERIFY(presenter->controlThread() != nullptr);
+        QVERIFY(presenter->isConnected());
         QCOMPARE(requests.count(), 0);  // the same connection, not a new one
         waitForMoreReadings(3);
         QVERIFY(m_window->main_view->console_view->power_button->isChecked());
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(presenter->controlThread() == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter->isConnected(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(toolbar->search_action->isEnabled(), 10000);
         QVERIFY(!toolbar->connect_action->isChecked());
     }

@@ -91,7 +91,7 @@ void TestShortcuts::keyReachesItsAction() {
     MenuBar *menus = window->menu_bar_view;
     ControlPresenter *presenter = window->control_presenter;
     if (connected)
-        QTRY_VERIFY_WITH_TIMEOUT(presenter->controlThread() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->isConnected(), 10000);
     presenter->plot_view()->updateTemperature(20.0);
     presenter->plot_view()->loadSetpoints({{0.0, 30.0}, {3600.0, 31.0}});
     window->showNormal();
