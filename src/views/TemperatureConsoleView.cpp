@@ -5,6 +5,7 @@
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "HalvexWidgets/WidgetUtilities.h"
 #include "IconFont/IconFont.h"
+#include "models/SetpointProgram.h"
 #include "util/Defaults.h"
 
 #include <QApplication>
@@ -85,9 +86,13 @@ void TemperatureConsoleView::_initUI() {
 
     temp_controls_widget = new QWidget(temperature_box);
     setpoint_label = new QLabel(tr("Setpoint:"), temp_controls_widget);
-    setpoint_box = settingBox(
-        {.minimum = -20, .maximum = 110, .singleStep = 1, .decimals = 1, .value = 25, .suffix = " °C"},
-        temp_controls_widget);
+    setpoint_box = settingBox({.minimum = SetpointProgram::MIN_TEMPERATURE,
+                               .maximum = SetpointProgram::MAX_TEMPERATURE,
+                               .singleStep = 1,
+                               .decimals = 1,
+                               .value = 25,
+                               .suffix = " °C"},
+                              temp_controls_widget);
     margin_label = new QLabel(tr("Margin:"), temp_controls_widget);
     margin_box = settingBox(
         {.minimum = 0, .maximum = 5, .singleStep = 0.1, .decimals = 1, .value = 0.5, .suffix = " °C"},

@@ -1,5 +1,6 @@
 #include "RunCommandLine.h"
 
+#include "models/SetpointProgram.h"
 #include "software_metadata.h"
 
 #include <QCommandLineParser>
@@ -43,7 +44,8 @@ struct Number {
 
 // The console's limits.
 const Number kSettings[] = {
-    {"setpoint", -20.0, 110.0, &RunCommandLine::setpoint},
+    {"setpoint", SetpointProgram::MIN_TEMPERATURE, SetpointProgram::MAX_TEMPERATURE,
+     &RunCommandLine::setpoint},
     {"margin", 0.0, 5.0, &RunCommandLine::margin},
     {"ramp-time", 0.0, 10000.0, &RunCommandLine::ramp_time},
     {"fan", 0.0, 100.0, &RunCommandLine::fan},
