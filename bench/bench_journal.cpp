@@ -17,7 +17,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -142,6 +146,50 @@ bool writeJournal(const QString &path, std::size_t readings, bool closed) {
     return file.flush();
 }
 
+// Kilobytes of the process's memory: resident now, or at most so far.
+long statusKilobytes(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Megabytes the process grows by while File > Recordings saves a journal of `readings` readings as
+// a data file, measured in a child of its own so that nothing measured before counts.
+double exportPeakMegabytes(const QString &dir, std::size_t readings) {
+    const QString path = dir + QStringLiteral("/export.qvjournal");
+    if (!writeJournal(path, readings, true))
+        return 0.0;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return 0.0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const long before = statusKilobytes("VmRSS:");
+        double grown = -1.0;
+        try {
+            RecordingJournalStore::exportTo(path, dir + QStringLiteral("/export.csv"));
+            grown = double(statusKilobytes("VmHWM:") - before) / 1024.0;
+        } catch (...) {
+        }
+        (void)!::write(fds[1], &grown, sizeof(grown));
+        ::_exit(0);
+    }
+    double grown = 0.0;
+    if (::read(fds[0], &grown, sizeof(grown)) != sizeof(grown))
+        grown = 0.0;
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    QFile::remove(path);
+    QFile::remove(dir + QStringLiteral("/export.csv"));
+    return grown;
+}
+
 // Seconds for the start-up scan over 100 closed journals of 2 GiB in all (the second of two runs,
 // so that the files are in the page cache as they are at a start soon after the last).
 double scanSeconds(const QString &dir) {
@@ -251,6 +299,8 @@ int main(int argc, char **argv) {
         std::printf("journal_recover_into_plot_27M_cpu %.2f s\n", cpu);
     }
     QFile::remove(dir.filePath(QStringLiteral("large.qvjournal")));
+    if (wanted("journal_export_27M_peak"))
+        std::printf("journal_export_27M_peak %.1f MB\n", exportPeakMegabytes(dir.path(), 27'000'000));
     if (wanted("journal_scan_100_files_2GiB"))
         std::printf("journal_scan_100_files_2GiB %.3f s\n", scanSeconds(dir.path()));
     if (wanted("journal_resync_damaged_middle_27M")) {
