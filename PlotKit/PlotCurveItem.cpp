@@ -169,6 +169,15 @@ void PlotCurveItem::seal() {
     _structureChanged();
 }
 
+void PlotCurveItem::seal(std::size_t end) {
+    if (m_end)
+        return;
+    m_end = std::max(m_begin, std::min(end, m_series->size()));
+    if (m_boundsEnd > *m_end)
+        _resetBounds();
+    _structureChanged();
+}
+
 std::vector<double> PlotCurveItem::xData() const {
     std::vector<double> values;
     for (std::size_t k = 0; k < sliceCount(); ++k) {

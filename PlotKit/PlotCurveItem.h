@@ -39,8 +39,10 @@ class PlotCurveItem : public ViewItem {
     void appendData(double x, double y);
     // Tells the curve that its series grew through another owner.
     void seriesAppended();
-    // Fixes the slice's end at the series' current size.
+    // Fixes the slice's end at the series' current size, or at `end` when the series has already
+    // grown past the slice's last point.
     void seal();
+    void seal(std::size_t end);
 
     // A stretch series[begin, end) the curve shows.
     struct Slice {

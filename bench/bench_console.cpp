@@ -24,6 +24,7 @@
 #include "StageSim/StageSimulator.h"
 #include "models/ControlSignals.h"
 #include "models/ControlThread.h"
+#include "models/Recording.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
 #include "views/DialogRunner.h"
@@ -115,21 +116,16 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// Puts `count` readings into the plot as if they had been recorded over the past hours: the
-// series is filled in bulk, then the plot's clock counts on from its end.
-void fillRecording(TemperaturePlotView *plot, std::size_t count) {
+// Puts `count` readings into the recording as if they had been recorded over the past hours: the
+// readings go in in bulk, and the recording's clock counts on from their end.
+void fillRecording(Recording *recording, std::size_t count) {
     const double start = ControlThread::wallClockSeconds() - double(count) / RECORDED_RATE;
-    plot->recording_start_time = start;
-    plot->updateCurveColour(1);
-    // The first reading, at time zero, makes the curve; the rest follow it in time order.
-    plot->setClock([start] { return start; });
-    plot->updateTemperature(25.0);
-    plot->setClock({});
-    PlotKit::PlotCurveItem *curve = plot->segments().back().curve;
-    const std::shared_ptr<PlotKit::SeriesData> series = curve->series();
+    recording->startProgramAt(start);
+    recording->setStatus(1);
     constexpr std::size_t BLOCK = 1 << 20;
     std::vector<double> xs(BLOCK), ys(BLOCK);
-    std::size_t done = series->size();
+    const std::vector<std::int32_t> statuses(BLOCK, 1);
+    std::size_t done = recording->size();
     while (done < count) {
         const std::size_t n = std::min(BLOCK, count - done);
         for (std::size_t i = 0; i < n; ++i) {
@@ -137,10 +133,9 @@ void fillRecording(TemperaturePlotView *plot, std::size_t count) {
             xs[i] = k / RECORDED_RATE;
             ys[i] = 25.0 + 40.0 * std::sin(k * 1e-6) + 0.05 * std::sin(k * 0.37);
         }
-        series->append(xs.data(), ys.data(), n);
+        recording->appendStored({xs.data(), n}, {ys.data(), n}, {statuses.data(), n});
         done += n;
     }
-    curve->seriesAppended();
 }
 
 // Answers the file dialog with `path`, then calls `answered`, and declines every question (the
@@ -215,7 +210,7 @@ int main(int argc, char **argv) {
     view.show();
     view.console_view->graph_toggle_button->setChecked(true);
     QApplication::processEvents();
-    fillRecording(view.graph_view->plot_view, readings);
+    fillRecording(presenter.recording(), readings);
     QApplication::processEvents();
 
     // Connected, with a program playing: the loop then polls back to back.
@@ -247,8 +242,8 @@ int main(int argc, char **argv) {
     runFor(2000);  // settle
 
     latencies.clear();
-    TemperaturePlotView *plot = view.graph_view->plot_view;
-    const std::size_t before = plot->pointCount();
+    const Recording *recording = presenter.recording();
+    const std::size_t before = recording->size();
     QElapsedTimer wall;
     wall.start();
     const double cpu = threadCpuMs();
@@ -256,7 +251,7 @@ int main(int argc, char **argv) {
     const double cpuMs = threadCpuMs() - cpu;
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;
     print(QStringLiteral("console_live_readings_per_second"),
-          double(plot->pointCount() - before) / wallMs * 1e3, "1/s");
+          double(recording->size() - before) / wallMs * 1e3, "1/s");
     print(QStringLiteral("console_ui_thread_cpu_share"), 100.0 * cpuMs / wallMs, "%");
     print(QStringLiteral("console_reading_to_series_p99"), percentile(latencies, 0.99), "ms");
     print(QStringLiteral("console_reading_to_series_p50"), percentile(latencies, 0.5), "ms");
@@ -301,7 +296,7 @@ int main(int argc, char **argv) {
     for (const std::size_t n : {25000, 50000, 100000, 200000, 400000, 800000, 1600000}) {
         CentralWidget small;
         ControlPresenter smallPresenter(&small, &pool);
-        fillRecording(small.graph_view->plot_view, n);
+        fillRecording(smallPresenter.recording(), n);
         std::vector<double> times;
         for (int k = 0; k < 3; ++k)
             times.push_back(

@@ -1,13 +1,13 @@
 // Recording journal: how fast the writer stores readings, what each reading costs the
 // user-interface thread, and how long recovering a day-long recording takes.
 // Prints `name value unit` lines.
+#include "models/Recording.h"
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalFile.h"
 #include "models/RecordingJournalStore.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/RecordingJournalPresenter.h"
 #include "views/CentralWidget.h"
-#include "views/TemperaturePlotView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,9 +60,12 @@ double uiCostPerReading(const QString &dir) {
     QThreadPool pool;
     CentralWidget view;
     ControlPresenter control(&view, &pool);
-    RecordingJournalPresenter journals(&control, &pool, nullptr, dir);
-    TemperaturePlotView *plot = control.plot_view();
-    plot->updateTemperature(25.0);  // opens the journal
+    RecordingJournalPresenter journals(control.recording(), control.session(), nullptr, &pool, nullptr, dir);
+    // The recording alone, as the plot's repaint is not part of this road.
+    Recording recording(&pool);
+    recording.setJournalStore(journals.store());
+    recording.startProgramAt(0.0);
+    recording.addReading(0.0, 25.0);  // opens the journal
     constexpr int BURSTS = 20;
     constexpr int BURST = 50000;
     qint64 nanoseconds = 0;
@@ -70,12 +73,13 @@ double uiCostPerReading(const QString &dir) {
     for (int burst = 0; burst < BURSTS; ++burst) {
         timer.start();
         for (int i = 0; i < BURST; ++i)
-            emit plot->readingPlotted(double(i) * 0.01, 25.0, i & 3);
+            recording.addReading(double(i) * 0.01, 25.0);
         nanoseconds += timer.nsecsElapsed();
         QThread::msleep(400);
     }
-    if (journals.journal()->failed())
-        std::fprintf(stderr, "journal failed: %s\n", qPrintable(journals.journal()->failure()));
+    if (recording.journal()->failed())
+        std::fprintf(stderr, "journal failed: %s\n", qPrintable(recording.journal()->failure()));
+    recording.closeJournal();
     return double(nanoseconds) / 1000.0 / double(BURSTS * BURST);
 }
 
@@ -260,15 +264,15 @@ double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
     QThreadPool pool;
     CentralWidget view;
     ControlPresenter control(&view, &pool);
-    RecordingJournalPresenter journals(&control, &pool, nullptr, dir);
+    RecordingJournalPresenter journals(control.recording(), control.session(), nullptr, &pool, nullptr, dir);
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();
     journals.recover(path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     *cpu = cpuSeconds() - cpuBefore;
-    if (control.plot_view()->pointCount() != 27'000'000)
-        std::fprintf(stderr, "the plot holds %zu readings\n", control.plot_view()->pointCount());
+    if (control.recording()->size() != 27'000'000)
+        std::fprintf(stderr, "the plot holds %zu readings\n", control.recording()->size());
     return seconds;
 }
 

@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
 
     bench::SyntheticStage stage{READING_RATE, STATUS_PERIOD};
-    panel.plot_view->setClock([&stage] { return stage.now; });
+    panel.plot_view->recording()->setClock([&stage] { return stage.now; });
     int status = 0;
     for (std::size_t i = 0; i < readings; ++i) {
         panel.updateTemperature(stage.next());
@@ -109,8 +109,8 @@ int main(int argc, char **argv) {
     print(QStringLiteral("live_plot_bytes_per_reading") + tag, double(peakKiB) * 1024.0 / double(readings),
           "B");
     // Stretches of one status: the newest as curves of their own, the rest gathered per status.
-    std::size_t stretches = panel.plot_view->segments().size();
-    for (const TemperaturePlotView::CurveSegment &archived : panel.plot_view->archivedCurves())
+    std::size_t stretches = panel.plot_view->stretchCurves().size();
+    for (const TemperaturePlotView::StatusCurve &archived : panel.plot_view->archivedCurves())
         stretches += archived.curve->sliceCount();
     print(QStringLiteral("live_plot_segments") + tag, double(stretches), "count");
 

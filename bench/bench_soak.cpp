@@ -19,10 +19,11 @@
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKitSeries/SeriesData.h"
 #include "StageSim/StageSimulator.h"
+#include "models/Recording.h"
+#include "models/RecordingFeed.h"
 #include "models/SetpointProgram.h"
 #include "models/StageSession.h"
 #include "presenters/ControlPresenter.h"
-#include "presenters/RecordingFeed.h"
 #include "software_metadata.h"
 #include "util/LogHandler.h"
 #include "views/CentralWidget.h"
@@ -72,9 +73,8 @@ qint64 heapBytes() {
     return qint64(info.uordblks + info.hblkhd);
 }
 
-qint64 plotBytes(TemperaturePlotView *plot) {
-    const std::vector<TemperaturePlotView::CurveSegment> &segments = plot->segments();
-    return segments.empty() ? 0 : qint64(segments.front().curve->series()->memoryBytes());
+qint64 plotBytes(const Recording *recording) {
+    return qint64(recording->series()->memoryBytes());
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ int main(int argc, char *argv[]) {
     const qint64 warmCount = count;
     const qint64 warmResident = residentBytes();
     const qint64 warmHeap = heapBytes();
-    const qint64 warmPlot = plotBytes(control->plot_view());
+    const qint64 warmPlot = plotBytes(control->recording());
     QElapsedTimer timer;
     timer.start();
     qint64 reported = 0;
@@ -171,7 +171,7 @@ int main(int argc, char *argv[]) {
         if (cachedCount < 0 && count >= cacheFull && count < readings) {
             cachedCount = count;
             cachedResident = residentBytes();
-            cachedPlot = plotBytes(control->plot_view());
+            cachedPlot = plotBytes(control->recording());
         }
         if (count - reported >= readings / 10) {
             reported = count;
@@ -183,12 +183,12 @@ int main(int argc, char *argv[]) {
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const qint64 endResident = residentBytes();
     const qint64 endHeap = heapBytes();
-    const qint64 endPlot = plotBytes(control->plot_view());
+    const qint64 endPlot = plotBytes(control->recording());
     const double perReading = double(endResident - warmResident) / double(endCount - warmCount);
     const double plotPerReading = double(endPlot - warmPlot) / double(endCount - warmCount);
     const double heapPerReading = double(endHeap - warmHeap) / double(endCount - warmCount);
 
-    std::fprintf(stderr, "status segments on the plot: %zu\n", control->plot_view()->segments().size());
+    std::fprintf(stderr, "status segments on the plot: %zu\n", control->plot_view()->stretchCurves().size());
     std::printf("soak_readings %lld readings\n", (long long)endCount);
     std::printf("soak_readings_per_second %.0f readings/s\n", double(endCount - warmCount) / seconds);
     std::printf("soak_rss_after_warm_up %.1f MB\n", double(warmResident) / 1e6);

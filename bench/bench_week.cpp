@@ -19,10 +19,12 @@
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/ViewBox.h"
 #include "PlotKitSeries/SeriesData.h"
+#include "models/Recording.h"
 #include "models/RecordingExport.h"
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalFile.h"
 #include "models/RecordingJournalReader.h"
+#include "models/RecordingJournalStore.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotView.h"
 
@@ -38,7 +40,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -94,25 +95,23 @@ int main(int argc, char **argv) {
     panel->show();
     QApplication::processEvents();
     TemperaturePlotView *view = panel->plot_view;
+    Recording recording(&pool);
+    view->setRecording(&recording);
 
     bench::SyntheticStage stage{READING_RATE, std::max<std::size_t>(statusPeriod, 1)};
-    view->setClock([&stage] { return stage.now; });
-    const QString path = QDir(dir).filePath(RecordingJournalFile::fileNameFor(stage.now));
+    recording.setClock([&stage] { return stage.now; });
+    const QString journals = QDir(dir).filePath(QStringLiteral("bench_week_journal"));
+    const QString path = QDir(journals).filePath(RecordingJournalFile::fileNameFor(stage.now));
     const QString csv = QDir(dir).filePath(QStringLiteral("bench_week.csv"));
     QFile::remove(path);
+    RecordingJournalStore store(journals, &pool);
     RecordingJournal::Options options;
     // The readings come far faster than a stage gives them; the writer gets room and drains often.
     options.capacity = std::size_t(1) << 19;
     options.drain_interval = std::chrono::milliseconds(20);
-    RecordingJournalFile::Header header;
-    header.start_time = stage.now;
-    view->recording_start_time = stage.now;
-    auto journal = std::make_unique<RecordingJournal>(path, header, options);
-    QObject::connect(view, &TemperaturePlotView::readingPlotted,
-                     [&journal](double elapsed, double temperature, int status) {
-                         journal->append(elapsed, temperature, status);
-                     });
-    view->pageFromJournal(path, &pool);
+    // The recording journals each reading and pages older ones back from its journal, as in the window.
+    recording.setJournalStore(&store, options);
+    recording.startProgramAt(stage.now);
 
     RecordingJournalReader *pace = nullptr;
     std::unique_ptr<RecordingJournalReader> paceReader;
@@ -127,25 +126,26 @@ int main(int argc, char **argv) {
             // The event loop runs now and then, and the writer is let catch up before its ring fills.
             view->plot->viewBox()->flushPendingUpdates();
             QApplication::processEvents();
-            if (!pace && QFileInfo::exists(path)) {
+            if (!pace && QFileInfo::exists(recording.journalPath())) {
                 try {
-                    paceReader = std::make_unique<RecordingJournalReader>(path);
+                    paceReader = std::make_unique<RecordingJournalReader>(recording.journalPath());
                     pace = paceReader.get();
                 } catch (const Error &) {
                     // The writer has made the file but not yet written its header.
                 }
             }
-            while (pace && !journal->failed() && pace->extendIndex() + 200000 < i)
+            while (pace && !recording.journal()->failed() && pace->extendIndex() + 200000 < i)
                 QThread::msleep(5);
         }
     }
-    if (journal->failed())
-        std::fprintf(stderr, "the journal switched off: %s\n", qPrintable(journal->failure()));
+    if (recording.journal()->failed())
+        std::fprintf(stderr, "the journal switched off: %s\n", qPrintable(recording.journal()->failure()));
     // Let the last readings reach the disk and the plot let go of what they cover.
-    while (pace && !journal->failed() && pace->extendIndex() + 2 * PlotKit::SeriesData::CHUNK_SIZE < readings)
+    while (pace && !recording.journal()->failed() &&
+           pace->extendIndex() + 2 * PlotKit::SeriesData::CHUNK_SIZE < readings)
         QThread::msleep(5);
     paceReader.reset();
-    const std::shared_ptr<PlotKit::SeriesData> series = view->segments().front().curve->series();
+    const std::shared_ptr<PlotKit::SeriesData> series = recording.series();
     for (int k = 0; k < 20; ++k) {
         QApplication::processEvents();
         series->dropOldChunks();
@@ -168,7 +168,7 @@ int main(int argc, char **argv) {
     print("week_full_repaint_autorange", median(full), "ms");
 
     // Held still over the whole recording and a little room: only the newest stretch is drawn again.
-    const double end = stage.now - *view->recording_start_time;
+    const double end = stage.now - *recording.startTime();
     view->plot->viewBox()->setXRange(0.0, end * 1.05);
     repaint(view);
     for (int k = 0; k < 50; ++k) {
@@ -204,55 +204,41 @@ int main(int argc, char **argv) {
         QFile::remove(csv);
         QElapsedTimer timer;
         timer.start();
-        RecordingExport exporter(csv, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
-                                 qint64(view->pointCount()), view->exportRows());
-        view->streamExport(&exporter);
         QEventLoop loop;
-        QObject::connect(&exporter, &RecordingExport::finished, &loop,
-                         [&loop](RecordingExport::Outcome outcome, const ErrorRecord &) {
+        QObject::connect(&recording, &Recording::saved, &loop,
+                         [&loop](RecordingExport::Outcome outcome, const ErrorRecord &, const QString &) {
                              if (outcome != RecordingExport::Outcome::Saved)
                                  std::fprintf(stderr, "the save did not complete\n");
                              loop.quit();
                          });
-        exporter.start(&pool);
-        loop.exec();
+        if (recording.save(csv))
+            loop.exec();
         print("week_save_csv", double(timer.nsecsElapsed()) / 1e9, "s");
         std::fprintf(stderr, "saved %lld bytes\n", static_cast<long long>(QFileInfo(csv).size()));
         QFile::remove(csv);
     }
 
-    journal->close(true);
-    journal.reset();
-    view->clearPlot();
+    const QString journal = recording.journalPath();
+    recording.closeJournal();
+    recording.clear();
     pool.waitForDone();
     QApplication::processEvents();
 
     {
-        // The steps of File > Recordings' open: the pool checks the journal whole while this thread
-        // reads it onto the plot a stretch at a time.
+        // File > Recordings' open: the pool checks the journal whole while this thread reads it
+        // into the recording a stretch at a time.
         QElapsedTimer timer;
         timer.start();
-        const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
-        auto checked = std::make_shared<std::promise<RecordingJournalFile::Contents>>();
-        std::future<RecordingJournalFile::Contents> counted = checked->get_future();
-        pool.start([&path, checked] { checked->set_value(RecordingJournalFile::read(path, false)); });
-        auto reader = std::make_shared<RecordingJournalReader>(path);
-        view->loadRecording(tail.header.start_time, {}, {}, {});
-        view->pageFromJournal(path, &pool, reader);
-        reader->extendIndex(
-            [view](const double *elapsed, const double *temperature, const std::int32_t *statuses,
-                   std::size_t count) {
-                view->appendRecording({elapsed, count}, {temperature, count}, {statuses, count});
-            },
-            RecordingJournalReader::DEFAULT_STRIDE, [view](std::size_t) { view->breakLine(); });
-        const RecordingJournalFile::Contents contents = counted.get();
+        const Recording::Reopened reopened = recording.reopen(journal);
         repaint(view);
         print("week_reopen", double(timer.nsecsElapsed()) / 1e9, "s");
-        std::fprintf(stderr, "reopened %zu readings of %zu\n", view->pointCount(), contents.count);
+        std::fprintf(stderr, "reopened %zu readings of %lld\n", recording.size(),
+                     static_cast<long long>(reopened.readings));
+        recording.closeJournal();
     }
     print("week_peak_rss", double(statusKiB("VmHWM:")) * 1024.0, "bytes");
-    view->clearPlot();
+    recording.clear();
     pool.waitForDone();
-    QFile::remove(path);
+    QFile::remove(journal);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/WidgetUtilities.h"
+#include "models/Recording.h"
 #include "models/StageSession.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
@@ -441,7 +442,8 @@ bool MainWindow::_askToClose() {
 // Whether the close may go on past an unsaved recording. Save starts the usual save and closes
 // once it has saved the recording; where no question can be asked, the next start offers it.
 bool MainWindow::_askAboutRecording() {
-    const qint64 unsaved = journal_presenter->unsavedReadings();
+    Recording *recording = control_presenter->recording();
+    const qint64 unsaved = recording->unsavedReadings();
     if (unsaved == 0)
         return true;
     QMessageBox box(QMessageBox::Question, tr("Unsaved Recording"),
@@ -459,10 +461,10 @@ bool MainWindow::_askAboutRecording() {
     if (m_skipQuestion)
         return true;
     // Cleared or saved while the box was open: nothing left to lose.
-    if (journal_presenter->unsavedReadings() == 0)
+    if (recording->unsavedReadings() == 0)
         return true;
     if (box.clickedButton() == discard) {
-        journal_presenter->discardRecording();
+        recording->discardJournal();
         return true;
     }
     if (box.clickedButton() == save)
@@ -479,10 +481,10 @@ void MainWindow::_saveThenClose(qint64 readings) {
         control_presenter, &ControlPresenter::save_finished, this,
         [this, readings] {
             QTimer::singleShot(0, this, [this, readings] {
-                if (journal_presenter->savedReadings() < readings)
+                if (control_presenter->recording()->savedReadings() < readings)
                     return;
                 // Readings that came after the question go with the close the user chose.
-                journal_presenter->acceptSaved();
+                control_presenter->recording()->acceptSaved();
                 m_deviceQuestionAnswered = true;
                 close();
                 m_deviceQuestionAnswered = false;
@@ -516,7 +518,9 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     _writeConfig();
-    journal_presenter->stopJournaling();
+    // Readings the loop sent before it stopped, arriving late, go to no journal: they would undo the
+    // saved mark, or start a new journal after a discard.
+    control_presenter->recording()->stop();
     {
         BusyCursor busy;
         _stopTasks();
@@ -545,12 +549,19 @@ void MainWindow::closeWithoutQuestion() {
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
-// The recording journal: fed by the plot, told of the connected stage, reporting to the status
-// bar; its start-up scan (and any recovery question) waits until the event loop runs.
+// The recording's journal: kept in the journal folder, naming the connected stage, reporting to the
+// status bar; its start-up scan (and any recovery question) waits until the event loop runs. A
+// recovered program the user resumes plays on with its recording.
 void MainWindow::_connectJournal() {
-    journal_presenter = new RecordingJournalPresenter(control_presenter, &thread_pool, this);
-    connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, journal_presenter,
-            [this](const HalvexDeviceDetails &details) { journal_presenter->setDevice(details); });
+    Recording *recording = control_presenter->recording();
+    journal_presenter =
+        new RecordingJournalPresenter(recording, control_presenter->session(), this, &thread_pool, this);
+    connect(connection_presenter, &ConnectionToolBarPresenter::device_signal, recording,
+            [recording](const HalvexDeviceDetails &details) {
+                recording->setStage(details.product_id(), details.serial_no());
+            });
+    connect(journal_presenter, &RecordingJournalPresenter::resume_program_signal, control_presenter,
+            &ControlPresenter::resumeProgram);
     connect(journal_presenter, &RecordingJournalPresenter::backup_status_signal, status_bar_view,
             &StatusBar::updateBackupStatus);
     connect(journal_presenter, &RecordingJournalPresenter::message_signal, status_bar_view,

@@ -8,8 +8,7 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "HalvexWidgets/SaveProgressDialog.h"
-#include "PlotKit/PlotCurveItem.h"
-#include "PlotKitSeries/SeriesData.h"
+#include "models/Recording.h"
 #include "models/RecordingExport.h"
 #include "models/SetpointProgramDocument.h"
 #include "models/SetpointProgramFile.h"
@@ -42,17 +41,22 @@ ControlPresenter::ControlPresenter(CentralWidget *view, QThreadPool *thread_pool
       m_setpoint_controls_view(view->graph_view->setpoint_controls_view),
       m_thread_pool(thread_pool),
       m_session(new StageSession(thread_pool, this)),
+      m_recording(new Recording(thread_pool, this)),
       m_last_dir(QDir::homePath()) {
-    m_plot_view->setReleasePool(thread_pool);
-    m_recording_feed = new RecordingFeed(m_session, m_plot_view, this);
+    m_plot_view->setRecording(m_recording);
+    m_recording_feed = new RecordingFeed(m_session, m_recording, this);
+    connect(m_recording, &Recording::saved, this, &ControlPresenter::_saveEnded);
     m_view->enableControls(false);
     _connectSignals();
     _connectSession();
 }
 
-ControlPresenter::~ControlPresenter() {
-    // An unfinished save is cancelled, which keeps the old file; the session stops its loops.
-    delete m_export;
+// An unfinished save is cancelled with the recording, which keeps the old file; the session stops
+// its loops.
+ControlPresenter::~ControlPresenter() = default;
+
+bool ControlPresenter::isSaving() const {
+    return m_recording->isSaving();
 }
 
 void ControlPresenter::_connectSignals() {
@@ -150,10 +154,7 @@ void ControlPresenter::disconnectDevice() {
 
 void ControlPresenter::stopTasks() {
     disconnectDevice();
-    if (m_export) {
-        m_export->cancelAndWait();
-        _saveEnded(int(RecordingExport::Outcome::Cancelled), ErrorRecord());
-    }
+    m_recording->cancelSave();
 }
 
 void ControlPresenter::pauseControlThread() {
@@ -236,7 +237,7 @@ void ControlPresenter::_threadStopped() {
 
 bool ControlPresenter::_clearPlot(bool connecting) {
     // The save in progress reads the recording in place.
-    if (m_export)
+    if (m_recording->isSaving())
         return false;
     return m_graph_view->clearPlot(connecting ? TemperatureGraphView::ClearReason::Connecting
                                               : TemperatureGraphView::ClearReason::Asked);
@@ -249,7 +250,7 @@ void ControlPresenter::_lockEditing(bool locked) {
         setpoints->setpoint_button->setChecked(false);
     setpoints->clear_setpoints_button->setEnabled(!locked);
     setpoints->load_setpoints_button->setEnabled(!locked);
-    m_plot_controls_view->clear_button->setEnabled(!locked && !m_export);
+    m_plot_controls_view->clear_button->setEnabled(!locked && !m_recording->isSaving());
     m_console_view->setpoint_box->setEnabled(!locked && m_session->isRunning());
     // Undo and redo would change the drawing of the program that plays, not what plays.
     m_graph_view->programDocument()->setLocked(locked);
@@ -273,7 +274,7 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
         return;
     if (!m_session->isRunning())
         return _refusePlay();
-    if (m_export)
+    if (m_recording->isSaving())
         return _refusePlay(tr("Wait for the data save to finish."));
     m_plot_view->commitPendingEdits();
     if (m_plot_view->getSetpoints().empty())
@@ -285,7 +286,7 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     // The question ran the event loop: the stage may have failed, the button been switched off, or
     // an edit been committed as the focus left its box.
     QAbstractButton *playButton = m_setpoint_controls_view->play_pause_button;
-    if (!m_session->isRunning() || !playButton->isChecked() || m_export)
+    if (!m_session->isRunning() || !playButton->isChecked() || m_recording->isSaving())
         return _refusePlay();
     m_plot_view->commitPendingEdits();
     const SetpointProgram program = m_plot_view->getProgram();
@@ -300,7 +301,7 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
     // A resumed program goes on with the recording it was recovered with, from where it stood.
     const double start = SteadyWallClock::now() - (m_resume ? m_resume->position : 0.0);
     if (!m_resume)
-        m_plot_view->recording_start_time = start;
+        m_recording->startProgramAt(start);
     if (!m_session->playProgram(program, start, m_resume))
         _refusePlay();
 }
@@ -366,11 +367,11 @@ void ControlPresenter::loadSetpoints() {
 }
 
 void ControlPresenter::savePlot() {
-    if (m_export || !m_plot_view->hasData())
+    if (m_recording->isSaving() || !m_recording->hasData())
         return;
     QString path = m_plot_controls_view->showSaveDataDialog(m_last_dir);
     // A save may have started, or the plot been cleared, while the dialog was open.
-    if (path.isEmpty() || m_export || !m_plot_view->hasData())
+    if (path.isEmpty() || m_recording->isSaving() || !m_recording->hasData())
         return;
     m_last_dir = QFileInfo(path).absolutePath();
     const QString suffix = file_suffix(path).toLower();
@@ -411,34 +412,20 @@ void ControlPresenter::exportPlotImage() {
 }
 
 void ControlPresenter::_saveData(const QString &path) {
-    const std::vector<TemperaturePlotView::CurveSegment> &segments = m_plot_view->segments();
-    if (segments.empty())
-        return;
-    const qint64 total = qint64(m_plot_view->pointCount());
-    m_export = new RecordingExport(path, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
-                                   total, m_plot_view->exportRows(), this);
-    m_plot_view->streamExport(m_export);
-    connect(m_export, &RecordingExport::finished, this,
-            [this](RecordingExport::Outcome outcome, const ErrorRecord &failure) {
-                _saveEnded(int(outcome), failure);
-            });
-    m_plot_controls_view->clear_button->setEnabled(false);
-
-    if (total >= SAVE_DIALOG_THRESHOLD) {
-        m_saveDialog = m_plot_controls_view->showSaveProgress(
-            path, [exporter = m_export, total] { return int(1000 * exporter->rowsWritten() / total); },
-            [exporter = m_export] { exporter->cancel(); });
-    }
-    m_export->start(m_thread_pool);
-}
-
-void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
-    RecordingExport *exporter = std::exchange(m_export, nullptr);
+    RecordingExport *exporter = m_recording->save(path);
     if (!exporter)
         return;
-    const QString path = exporter->path();
     const qint64 total = exporter->rows();
-    exporter->deleteLater();
+    m_plot_controls_view->clear_button->setEnabled(false);
+    if (total >= SAVE_DIALOG_THRESHOLD) {
+        m_saveDialog = m_plot_controls_view->showSaveProgress(
+            path, [exporter, total] { return int(1000 * exporter->rowsWritten() / total); },
+            [exporter] { exporter->cancel(); });
+    }
+}
+
+void ControlPresenter::_saveEnded(RecordingExport::Outcome outcome, const ErrorRecord &failure,
+                                  const QString &path) {
     // The end can arrive inside the dialog's own setValue(), whose event processing delivers it.
     if (SaveProgressDialog *dialog = m_saveDialog.data()) {
         dialog->hide();
@@ -446,10 +433,9 @@ void ControlPresenter::_saveEnded(int outcome, const ErrorRecord &failure) {
     }
     m_plot_controls_view->clear_button->setEnabled(!m_session->isProgramPlaying());
     emit save_finished();
-    switch (RecordingExport::Outcome(outcome)) {
+    switch (outcome) {
         case RecordingExport::Outcome::Saved:
             emit message_signal(tr("Data saved to %1").arg(path));
-            emit data_saved_signal(total);
             return;
         case RecordingExport::Outcome::Cancelled:
             emit message_signal(tr("Saving data to %1 cancelled.").arg(path));

@@ -2,8 +2,9 @@
 
 #include "Foundation/ErrorRecord.h"
 #include "HalvexDeviceFinder/HalvexDeviceDetails.h"
+#include "models/RecordingExport.h"
+#include "models/RecordingFeed.h"
 #include "models/StageSession.h"
-#include "presenters/RecordingFeed.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,7 @@
 class CentralWidget;
 class PeltierStage;
 class QThreadPool;
-class RecordingExport;
+class Recording;
 class SaveProgressDialog;
 class TemperatureConsoleView;
 class TemperatureGraphView;
@@ -48,7 +49,9 @@ class ControlPresenter : public QObject {
     TemperatureSetpointToolbar *setpoint_controls_view() const { return m_setpoint_controls_view; }
     QThreadPool *thread_pool() const { return m_thread_pool; }
     StageSession *session() const { return m_session; }
-    // Takes the readings to the plot and the journal at the recording interval.
+    // The recording the plot shows and the journal keeps.
+    Recording *recording() const { return m_recording; }
+    // Takes the readings to the recording at the recording interval.
     RecordingFeed *recording_feed() const { return m_recording_feed; }
     const std::shared_ptr<PeltierStage> &device() const { return m_device; }
     // Where the next file dialog opens: the folder of the last path chosen in one.
@@ -85,7 +88,7 @@ class ControlPresenter : public QObject {
     bool isStartPending() const { return m_session->isStartPending(); }
     bool isProgramPlaying() const { return m_session->isProgramPlaying(); }
     // Whether a data save is still writing in the background.
-    bool isSaving() const { return m_export != nullptr; }
+    bool isSaving() const;
 
   signals:
     void fan_toggle_signal(bool checked);
@@ -97,8 +100,6 @@ class ControlPresenter : public QObject {
     void fault_signal(int fault);
     // A data save has ended, saved or not (for callers that wait on it).
     void save_finished();
-    // The first `readings` readings of the recording are now in a data file.
-    void data_saved_signal(qint64 readings);
 
   private:
     void _connectSignals();
@@ -119,7 +120,7 @@ class ControlPresenter : public QObject {
     bool _clearPlot(bool connecting = false);
     void _saveImage(const QString &path);
     void _saveData(const QString &path);
-    void _saveEnded(int outcome, const ErrorRecord &failure);
+    void _saveEnded(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path);
 
     CentralWidget *m_view;
     TemperatureConsoleView *m_console_view;
@@ -129,11 +130,11 @@ class ControlPresenter : public QObject {
     TemperatureSetpointToolbar *m_setpoint_controls_view;
     QThreadPool *m_thread_pool;
     StageSession *m_session;
+    Recording *m_recording;
     RecordingFeed *m_recording_feed;
     std::shared_ptr<PeltierStage> m_device;
     QString m_last_dir;
     bool m_skip_next_fault = false;
-    RecordingExport *m_export = nullptr;
     std::optional<ProgramPlayer::Resume> m_resume;
     QPointer<SaveProgressDialog> m_saveDialog;
 };

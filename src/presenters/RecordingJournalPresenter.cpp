@@ -2,20 +2,13 @@
 
 #include "Foundation/ErrorKinds.h"
 #include "Foundation/ErrorRecord.h"
-#include "HalvexWidgets/CheckableControlButton.h"
-#include "models/RecordingJournalReader.h"
+#include "models/Recording.h"
 #include "models/SetpointProgramFile.h"
 #include "models/StageSession.h"
-#include "presenters/ControlPresenter.h"
 #include "util/DurationText.h"
 #include "util/LoggingFunctions.h"
-#include "util/SteadyWallClock.h"
-#include "views/CentralWidget.h"
 #include "views/GraphDialogs.h"
 #include "views/RecordingsDialog.h"
-#include "views/TemperatureGraphView.h"
-#include "views/TemperaturePlotView.h"
-#include "views/TemperatureSetpointToolbar.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -24,13 +17,11 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRunnable>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <future>
 
 Q_LOGGING_CATEGORY(lcJournal, "src.presenters.RecordingJournalPresenter")
 
@@ -46,11 +37,13 @@ QString startText(double start_time) {
 
 }  // namespace
 
-RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, QThreadPool *pool,
-                                                     QObject *parent, const QString &directory)
+RecordingJournalPresenter::RecordingJournalPresenter(Recording *recording, StageSession *session,
+                                                     QWidget *window, QThreadPool *pool, QObject *parent,
+                                                     const QString &directory)
     : QObject(parent),
-      m_control(control),
-      m_plot(control->plot_view()),
+      m_recording(recording),
+      m_session(session),
+      m_window(window),
       m_pool(pool),
       m_store(new RecordingJournalStore(directory, pool, this)) {
     m_store->max_total_bytes = limitSetting();
@@ -59,20 +52,10 @@ RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, 
             RecordingJournalStore::freeBytes(m_store->directory()), m_store->foundBytes());
     log_message(lcJournal(),
                 QStringLiteral("Recording journals may take %1 bytes").arg(m_store->max_total_bytes));
-    connect(m_plot, &TemperaturePlotView::readingPlotted, this, &RecordingJournalPresenter::_onReading);
-    connect(m_plot, &TemperaturePlotView::recordingCleared, this, &RecordingJournalPresenter::_onCleared);
-    connect(control, &ControlPresenter::data_saved_signal, this, &RecordingJournalPresenter::_onSaved);
+    setJournalOptions({});
+    connect(m_recording, &Recording::backupStatusChanged, this, &RecordingJournalPresenter::_onBackupStatus);
+    connect(m_recording, &Recording::reset, this, &RecordingJournalPresenter::_onReset);
     connect(m_store, &RecordingJournalStore::scanFinished, this, &RecordingJournalPresenter::_onScanFinished);
-    StageSession *session = control->session();
-    connect(session, &StageSession::program_started, this,
-            [this](const SetpointProgram &program, double position) {
-                m_programLog.started(program, _recordingSeconds(), position);
-            });
-    connect(session, &StageSession::program_progress, this, [this](const ProgramPlayer::Progress &progress) {
-        m_programLog.progressed(progress, _recordingSeconds());
-    });
-    connect(session, &StageSession::program_finished, this,
-            [this] { m_programLog.ended(_recordingSeconds()); });
     // A stage that reads is connected: the program of a recovered recording can go on.
     connect(session, &StageSession::temperature, this, [this] {
         if (m_pendingResume && !m_resumeQuestion)
@@ -80,12 +63,24 @@ RecordingJournalPresenter::RecordingJournalPresenter(ControlPresenter *control, 
     });
 }
 
-double RecordingJournalPresenter::_recordingSeconds() const {
-    return m_plot->recording_start_time ? SteadyWallClock::now() - *m_plot->recording_start_time : 0.0;
+// A recording that outlives the presenter closes its journal now and keeps no other: the store goes
+// with the presenter.
+RecordingJournalPresenter::~RecordingJournalPresenter() {
+    if (m_recording && m_recording->journalStore() == m_store) {
+        m_recording->closeJournal(true);
+        m_recording->setJournalStore(nullptr);
+    }
 }
 
-RecordingJournalPresenter::~RecordingJournalPresenter() {
-    _closeJournal(true);
+void RecordingJournalPresenter::setJournalOptions(RecordingJournal::Options options) {
+    if (options.max_bytes <= 0)
+        options.max_bytes = m_store->max_total_bytes;
+    m_recording->setJournalStore(m_store, std::move(options));
+}
+
+void RecordingJournalPresenter::_onBackupStatus(const QString &reason) {
+    emit backup_status_signal(reason.isEmpty() ? QString()
+                                               : tr("Recording is not being backed up: %1").arg(reason));
 }
 
 qint64 RecordingJournalPresenter::limitSetting() {
@@ -103,114 +98,10 @@ void RecordingJournalPresenter::setLimitSetting(qint64 bytes) {
         settings.remove(GROUP + QLatin1Char('/') + LIMIT);
 }
 
-void RecordingJournalPresenter::setDevice(const std::optional<HalvexDeviceDetails> &details) {
-    m_device = details;
-}
-
-RecordingJournalFile::Header RecordingJournalPresenter::_header(double start_time) const {
-    RecordingJournalFile::Header header;
-    header.start_time = start_time;
-    if (m_device) {
-        header.product_id = m_device->product_id();
-        header.serial_no = m_device->serial_no();
-    }
-    return header;
-}
-
-void RecordingJournalPresenter::_onReading(double elapsed, double temperature, int status) {
-    if (m_stopped)
-        return;
-    if (!m_journal) {
-        const double start = m_plot->recording_start_time.value_or(SteadyWallClock::now() - elapsed);
-        const QString path = m_store->newJournalPath(start);
-        _startJournal(std::make_unique<RecordingJournal>(path, _header(start), _options()));
-    }
-    m_journal->append(elapsed, temperature, status);
-    m_lastElapsed = elapsed;
-}
-
-RecordingJournal::Options RecordingJournalPresenter::_options() {
-    RecordingJournal::Options options = journal_options;
-    if (options.max_bytes <= 0)
-        options.max_bytes = m_store->max_total_bytes;
-    const quint64 generation = ++m_generation;
-    // The writer's thread reports; the report is acted on here, unless this journal is gone by then.
-    options.on_failure = [this, generation](const QString &reason) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, reason] { _onFailure(generation, reason); }, Qt::QueuedConnection);
-    };
-    return options;
-}
-
-void RecordingJournalPresenter::_startJournal(std::unique_ptr<RecordingJournal> journal, bool page) {
-    m_journal = std::move(journal);
-    m_programLog.attach(m_journal.get());
-    if (page)
-        m_plot->pageFromJournal(m_journal->path(), m_pool);
-    m_saved = 0;
-    if (m_reported_failure) {
-        m_reported_failure = false;
-        emit backup_status_signal(QString());
-    }
-}
-
-void RecordingJournalPresenter::_onFailure(quint64 generation, const QString &reason) {
-    if (!m_journal || generation != m_generation)
-        return;
-    qCCritical(lcJournal).noquote()
-        << QStringLiteral("Recording journal %1 switched off: %2").arg(m_journal->path(), reason);
-    m_reported_failure = true;
-    // What the journal holds still comes back; what follows stays in memory.
-    m_plot->stopPaging();
-    emit backup_status_signal(tr("Recording is not being backed up: %1").arg(reason));
-}
-
-void RecordingJournalPresenter::_closeJournal(bool clean) {
-    if (!m_journal)
-        return;
-    m_journal->markSavedUpTo(m_saved);
-    m_programLog.attach(nullptr);
-    m_journal->close(clean);
-    m_journal.reset();
-}
-
-// The file goes at once; the writer ends on the pool, so a sync under way keeps no one waiting.
-void RecordingJournalPresenter::_dropJournal() {
-    if (!m_journal)
-        return;
-    m_programLog.attach(nullptr);
-    m_journal->discard();
-    m_pool->start(QRunnable::create([journal = std::shared_ptr<RecordingJournal>(std::move(m_journal))] {}));
-}
-
-void RecordingJournalPresenter::_onCleared() {
-    // The user let this recording go; its journal has nothing left to protect, its program nothing
-    // to go on with.
-    _dropJournal();
+void RecordingJournalPresenter::_onReset() {
+    // The recording was let go or replaced: its program has nothing to go on with.
     m_pendingResume.reset();
     delete m_resumeQuestion.data();
-}
-
-void RecordingJournalPresenter::_onSaved(qint64 readings) {
-    m_saved = std::max(m_saved, readings);
-    // Said in the journal now, so that a crash after a save offers nothing.
-    if (m_journal)
-        m_journal->markSavedUpTo(m_saved);
-}
-
-qint64 RecordingJournalPresenter::unsavedReadings() const {
-    if (!m_journal || m_saved >= qint64(m_journal->appended()))
-        return 0;
-    return qint64(m_journal->appended());
-}
-
-void RecordingJournalPresenter::acceptSaved() {
-    if (m_journal)
-        _onSaved(qint64(m_journal->appended()));
-}
-
-void RecordingJournalPresenter::discardRecording() {
-    _dropJournal();
 }
 
 // ---- start-up scan and recovery ----
@@ -262,7 +153,7 @@ void RecordingJournalPresenter::_askNext() {
                                 tr("A recording from %1 (%2 readings) was not saved. Recover it?")
                                     .arg(startText(candidate.start_time))
                                     .arg(candidate.readings),
-                                QMessageBox::NoButton, m_control->view()->window());
+                                QMessageBox::NoButton, m_window);
     QPushButton *recoverButton = box->addButton(tr("Recover"), QMessageBox::AcceptRole);
     QPushButton *discardButton = box->addButton(tr("Discard"), QMessageBox::DestructiveRole);
     box->setDefaultButton(recoverButton);
@@ -283,7 +174,7 @@ void RecordingJournalPresenter::_askNext() {
 }
 
 void RecordingJournalPresenter::recover(const QString &path) {
-    if (m_control->isSaving() || m_control->isProgramPlaying()) {
+    if (m_recording->isSaving() || m_session->isProgramPlaying()) {
         emit message_signal(
             tr("The unsaved recording was kept: it cannot replace the plot while data are being "
                "saved or a program runs."));
@@ -292,61 +183,27 @@ void RecordingJournalPresenter::recover(const QString &path) {
     // A day's recording takes a second or two to read and draw.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    RecordingJournalFile::Contents contents;
-    bool streamed = false;
+    Recording::Reopened reopened;
     try {
-        // An intact journal is read onto the plot a stretch at a time, never held whole, while the
-        // pool checks it whole for how it goes on: one pass over the disk for both.
-        const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
-        auto checked = std::make_shared<std::promise<RecordingJournalFile::Contents>>();
-        std::future<RecordingJournalFile::Contents> counted = checked->get_future();
-        m_pool->start([path, checked] {
-            try {
-                checked->set_value(RecordingJournalFile::read(path, false));
-            } catch (...) {
-                checked->set_exception(std::current_exception());
-            }
-        });
-        // The recording on the plot gives way; unless it was saved, its journal stays for the next start.
-        _closeJournal(false);
-        const std::size_t streamedReadings = _streamRecording(path, tail.header.start_time);
-        contents = counted.get();
-        streamed = contents.skipped_readings == 0 && streamedReadings == contents.count && contents.count > 0;
-        if (!streamed)
-            contents = m_store->read(path);
+        reopened = m_recording->reopen(path);
     } catch (const Error &) {
         log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
         emit message_signal(tr("The recording could not be recovered from %1").arg(path));
         return;
     }
-    if (!streamed)
-        m_plot->loadRecording(contents.header.start_time, contents.elapsed, contents.temperature,
-                              contents.status, contents.gaps);
-    // Nothing was recorded between the last reading kept and the next.
-    m_plot->breakLine();
-    const qint64 readings = qint64(contents.count);
+    const qint64 readings = reopened.readings;
     log_message(lcJournal(), QStringLiteral("Recovered %1 readings from %2").arg(readings).arg(path));
-
-    // The recovered journal goes on with the readings that follow.
-    const RecordingJournalFile::Header header = contents.header;
-    contents.elapsed = {};
-    contents.temperature = {};
-    contents.status = {};
-    _startJournal(std::make_unique<RecordingJournal>(path, contents, _options()), false);
-    m_lastElapsed = contents.last_elapsed;
-    const std::optional<RecordingJournalFile::ProgramState> program = std::move(contents.program);
-    const std::size_t skipped = contents.skipped_readings;
-    if (skipped > 0)
+    const double start = reopened.header.start_time;
+    if (reopened.skipped > 0)
         emit message_signal(tr("Recovered %1 readings from %2; %3 damaged readings could not be recovered.")
                                 .arg(readings)
-                                .arg(startText(header.start_time))
-                                .arg(skipped));
+                                .arg(startText(start))
+                                .arg(reopened.skipped));
     else
-        emit message_signal(
-            tr("Recovered %1 readings from %2").arg(readings).arg(startText(header.start_time)));
+        emit message_signal(tr("Recovered %1 readings from %2").arg(readings).arg(startText(start)));
     emit recovered_signal(readings);
-    if (program && !program->ended())
-        _offerResume(*program, contents.last_elapsed);
+    if (reopened.program && !reopened.program->ended())
+        _offerResume(*reopened.program, reopened.last_elapsed);
 }
 
 // ---- resuming a recovered recording's program ----
@@ -365,7 +222,7 @@ void RecordingJournalPresenter::_offerResume(const RecordingJournalFile::Program
     const bool waiting = (state.last.flags & RecordingJournalFile::PROGRAM_WAITING) != 0;
     m_pendingResume = PendingResume{std::move(program), {state.positionAt(lastElapsed), waiting}};
     delete m_resumeQuestion.data();
-    if (m_control->session()->isRunning())
+    if (m_session->isRunning())
         _askResume();
     else
         emit message_signal(
@@ -379,7 +236,7 @@ void RecordingJournalPresenter::_askResume() {
         tr("The program that was playing when the recording stopped had reached %1 of %2. Resume it from "
            "there?")
             .arg(duration_text(pending.at.position), duration_text(pending.program.duration())),
-        QMessageBox::NoButton, m_plot->window());
+        QMessageBox::NoButton, m_window);
     QPushButton *resumeButton = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
     box->addButton(tr("Don't Resume"), QMessageBox::RejectRole);
     box->setDefaultButton(resumeButton);
@@ -391,11 +248,11 @@ void RecordingJournalPresenter::_askResume() {
             return;
         const bool wanted = box->clickedButton() == resumeButton;
         const bool possible =
-            m_control->session()->isRunning() && !m_control->isProgramPlaying() && !m_control->isSaving();
+            m_session->isRunning() && !m_session->isProgramPlaying() && !m_recording->isSaving();
         if (wanted && possible) {
             log_message(lcJournal(),
                         QStringLiteral("Resuming the recovered program at %1 s").arg(pending->at.position));
-            m_control->resumeProgram(pending->program, pending->at);
+            emit resume_program_signal(pending->program, pending->at);
             return;
         }
         if (wanted)
@@ -403,34 +260,10 @@ void RecordingJournalPresenter::_askResume() {
                 tr("The program was not resumed: the stage is not connected, a program runs or "
                    "data are being saved."));
         // Not offered again when this recording is recovered another time.
-        if (m_journal)
-            m_journal->markProgramPosition(
-                {_recordingSeconds(), pending->at.position, RecordingJournalFile::PROGRAM_ENDED});
+        m_recording->markProgramDropped(pending->at.position);
     });
     m_resumeQuestion = box;
     box->open();
-}
-
-std::size_t RecordingJournalPresenter::_streamRecording(const QString &path, double start_time) {
-    std::size_t done = 0;
-    try {
-        // The plot's own reader indexes on the pool as it likes; sharing one would let that index
-        // run ahead of this read, which would then see nothing.
-        RecordingJournalReader reader(path);
-        m_plot->loadRecording(start_time, {}, {}, {});
-        m_plot->pageFromJournal(path, m_pool, std::make_shared<RecordingJournalReader>(path));
-        reader.extendIndex(
-            [&](const double *elapsed, const double *temperature, const std::int32_t *status,
-                std::size_t count) {
-                m_plot->appendRecording({elapsed, count}, {temperature, count}, {status, count});
-                done += count;
-            },
-            RecordingJournalReader::DEFAULT_STRIDE, [this](std::size_t) { m_plot->breakLine(); });
-    } catch (const Error &) {
-        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
-        done = 0;
-    }
-    return done;
 }
 
 void RecordingJournalPresenter::discard(const QString &path) {
@@ -474,22 +307,22 @@ void RecordingJournalPresenter::_refreshRecordings() {
     std::vector<RecordingsDialog::Row> rows;
     // The journal this run writes is the recording on the plot: listed as that, since its writer
     // holds it and nothing else may open it.
-    if (m_journal && m_plot->recording_start_time) {
+    if (const RecordingJournal *journal = m_recording->journal(); journal && m_recording->startTime()) {
         RecordingsDialog::Row row;
         row.kind = RecordingsDialog::Kind::Live;
-        row.path = m_journal->path();
-        row.start = QDateTime::fromMSecsSinceEpoch(qint64(*m_plot->recording_start_time * 1000.0));
-        if (m_device)
-            row.stage = m_device->serial_no() != 0
-                            ? QStringLiteral("%1 (%2)").arg(m_device->product_id()).arg(m_device->serial_no())
-                            : m_device->product_id();
-        row.readings = qint64(m_journal->appended());
-        row.duration = m_lastElapsed;
-        row.saved = unsavedReadings() == 0;
+        row.path = journal->path();
+        row.start = QDateTime::fromMSecsSinceEpoch(qint64(*m_recording->startTime() * 1000.0));
+        const QString &product = m_recording->stageProductId();
+        row.stage = m_recording->stageSerialNo() != 0
+                        ? QStringLiteral("%1 (%2)").arg(product).arg(m_recording->stageSerialNo())
+                        : product;
+        row.readings = qint64(journal->appended());
+        row.duration = m_recording->hasData() ? m_recording->reading(m_recording->size() - 1).elapsed : 0.0;
+        row.saved = m_recording->unsavedReadings() == 0;
         rows.push_back(row);
     }
     for (const RecordingJournalStore::Summary &summary : m_store->summaries()) {
-        if (m_journal && summary.path == m_journal->path())
+        if (summary.path == m_recording->journalPath())
             continue;
         RecordingsDialog::Row row;
         row.path = summary.path;
@@ -521,7 +354,7 @@ void RecordingJournalPresenter::_openSelected() {
     if (path.isEmpty())
         return;
     recover(path);
-    if (m_recordings && m_journal && m_journal->path() == path)
+    if (m_recordings && m_recording->journalPath() == path)
         m_recordings->close();
 }
 

@@ -7,12 +7,8 @@
 #include "PlotKit/MouseClickEvent.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKit/ViewBox.h"
-#include "PlotKitSeries/SeriesData.h"
-#include "models/JournalChunkSource.h"
-#include "models/RecordingJournalReader.h"
 #include "models/SetpointProgramDocument.h"
 #include "util/Defaults.h"
-#include "util/SteadyWallClock.h"
 #include "views/SetpointMarker.h"
 
 #include <QFileInfo>
@@ -25,7 +21,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSvgGenerator>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -46,15 +41,9 @@ QPen cosmeticPen(const QColor &colour, double width, Qt::PenStyle style = Qt::So
     return pen;
 }
 
-constexpr std::size_t RELEASE_ELSEWHERE_POINTS = 1'000'000;
-
 }  // namespace
 
-TemperaturePlotView::TemperaturePlotView(QWidget *parent)
-    : PlotGroupBox(parent),
-      paging_resident_chunks(PlotKit::SeriesData::RESIDENT_CHUNKS),
-      paging_cached_chunks(PlotKit::SeriesData::CACHED_CHUNKS),
-      _recording(std::make_shared<PlotKit::SeriesData>()) {
+TemperaturePlotView::TemperaturePlotView(QWidget *parent) : PlotGroupBox(parent) {
     plot = new SingleYPlot(
         {.x_label = tr("Time (s)"), .y_label = tr("Temperature (°C)"), .enable_menu = true}, this);
     addPlotWidgets(plot);
@@ -104,82 +93,70 @@ TemperaturePlotView::TemperaturePlotView(QWidget *parent)
     m_ownDocument = new SetpointProgramDocument(this);
     setProgramDocument(m_ownDocument);
     setPlotColours(QStringLiteral("dark"));
+    setRecording(new Recording(nullptr, this));
 }
 
 TemperaturePlotView::~TemperaturePlotView() {
+    // Its own recording goes with the widget's children; the view must not hear of it then.
+    if (m_recording)
+        disconnect(m_recording, nullptr, this, nullptr);
     // Markers hold items of the plot's scene; they go while the plot still stands.
     for (SetpointMarker *marker : m_markers)
         delete marker;
     m_markers.clear();
 }
 
-void TemperaturePlotView::setClock(Clock clock) {
-    _clock = std::move(clock);
-}
-
-double TemperaturePlotView::_now() const {
-    return _clock ? _clock() : SteadyWallClock::now();
-}
-
 // ---- live curve ----
 
-bool TemperaturePlotView::hasData() const {
-    return _recording->hasData();
+void TemperaturePlotView::setRecording(Recording *recording) {
+    if (recording == m_recording)
+        return;
+    if (m_recording)
+        disconnect(m_recording, nullptr, this, nullptr);
+    Recording *own = m_recording && m_recording->parent() == this ? m_recording : nullptr;
+    m_recording = recording;
+    connect(m_recording, &Recording::readingsAdded, this, &TemperaturePlotView::_onReadingsAdded);
+    connect(m_recording, &Recording::reset, this, &TemperaturePlotView::_onRecordingReset);
+    // A recording that goes before the view leaves it an empty one of its own.
+    connect(m_recording, &QObject::destroyed, this, [this] {
+        m_recording = nullptr;
+        setRecording(new Recording(nullptr, this));
+    });
+    _onRecordingReset();
+    _onReadingsAdded();
+    delete own;
 }
 
-std::size_t TemperaturePlotView::pointCount() const {
-    return _recording->size();
+std::optional<double> TemperaturePlotView::recording_start_time() const {
+    return m_recording->startTime();
+}
+
+bool TemperaturePlotView::hasData() const {
+    return m_recording->hasData();
 }
 
 std::pair<std::vector<double>, std::vector<double>> TemperaturePlotView::getData() const {
-    const std::size_t n = _recording->size();
-    return {_recording->xValues(0, n), _recording->yValues(0, n)};
+    return m_recording->data();
 }
 
-void TemperaturePlotView::visitData(
-    const std::function<void(const double *, const double *, std::size_t)> &visit) const {
-    _recording->visitChunks(visit);
+bool TemperaturePlotView::plottingEnabled() const {
+    return m_recording->isEnabled();
 }
 
-void TemperaturePlotView::pageFromJournal(const QString &path, QThreadPool *pool,
-                                          std::shared_ptr<RecordingJournalReader> reader) {
-    _paging = std::make_shared<JournalChunkSource>(path, _recording, pool, std::move(reader));
-    _recording->setChunkSource(_paging, paging_resident_chunks, paging_cached_chunks);
+void TemperaturePlotView::updateTemperature(double temperature) {
+    m_recording->addTemperature(temperature);
 }
 
-void TemperaturePlotView::stopPaging() {
-    if (_paging)
-        _paging->freeze();
+void TemperaturePlotView::updateCurveColour(int status) {
+    m_recording->setStatus(status);
 }
 
-bool TemperaturePlotView::hasDroppedReadings() const {
-    return _recording->hasDroppedChunks();
+void TemperaturePlotView::setPlottingEnabled(bool enabled) {
+    m_recording->setEnabled(enabled);
 }
 
-RecordingExport::BlockSource TemperaturePlotView::exportRows() const {
-    // The recording is append-only and nothing clears it while a save runs, so the rows asked for
-    // stay as they are.
-    return [series = _recording](std::size_t begin, std::span<double> times, std::span<double> temperatures) {
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            times[i] = series->x(begin + i);
-            temperatures[i] = series->y(begin + i);
-        }
-    };
-}
-
-void TemperaturePlotView::streamExport(RecordingExport *exporter) const {
-    if (!_paging || !_recording->hasDroppedChunks())
-        return;
-    const std::shared_ptr<RecordingJournalReader> reader = _paging->reader();
-    if (!reader)
-        return;
-    // Everything let go is below what the journal has indexed; the hold keeps the rest in memory.
-    exporter->setWriterSource(
-        reader->indexed(), [reader, hold = _paging->hold()](std::size_t begin, std::span<double> times,
-                                                            std::span<double> temperatures) {
-            std::vector<std::int32_t> statuses(times.size());
-            reader->read(begin, times.size(), times.data(), temperatures.data(), statuses.data());
-        });
+void TemperaturePlotView::clearPlot() {
+    m_recording->clear();
 }
 
 QPen TemperaturePlotView::_statusPen(int status) const {
@@ -197,142 +174,75 @@ QPen TemperaturePlotView::_statusPen(int status) const {
         default:
             break;
     }
-    return cosmeticPen(themeColour(*colour, _theme), 3);
+    return cosmeticPen(themeColour(*colour, m_theme), 3);
 }
 
-// The new stretch is an open slice of the recording. With `join` it starts at the last plotted
-// point, which the previous stretch ends on, so the two meet without a gap.
-TemperaturePlotView::CurveSegment TemperaturePlotView::_newSegment(int status, bool join) {
-    const std::size_t size = _recording->size();
+// An open slice of the recording's series from `begin`.
+TemperaturePlotView::StatusCurve TemperaturePlotView::_newCurve(int status, std::size_t begin) {
     auto *curve = new PlotKit::PlotCurveItem();
     curve->setPen(_statusPen(status));
-    curve->setSeries(_recording, join && size > 0 ? size - 1 : size);
+    curve->setSeries(m_series, begin);
     plot->addItem(curve);
     return {curve, status};
 }
 
-void TemperaturePlotView::_addSegment(int status, bool join) {
-    if (_segments.size() < std::max<std::size_t>(kept_segments, 1)) {
-        _segments.push_back(_newSegment(status, join));
+// A joined stretch is drawn from the last reading of the one before, which that one ends on.
+void TemperaturePlotView::_drawStretch(const Recording::Stretch &stretch) {
+    const std::size_t begin = stretch.joined && stretch.begin > 0 ? stretch.begin - 1 : stretch.begin;
+    // The series already holds the new stretch's first readings; the stretch before ends where it begins.
+    if (!m_segments.empty())
+        m_segments.back().curve->seal(stretch.begin);
+    if (m_segments.size() < std::max<std::size_t>(kept_segments, 1)) {
+        m_segments.push_back(_newCurve(stretch.status, begin));
         return;
     }
     // The oldest stretch joins its status's curve, which holds it in 16 bytes, and its item shows
     // the new stretch: a status that keeps changing makes and drops no items.
-    CurveSegment oldest = _segments.front();
-    _segments.erase(_segments.begin());
-    const PlotKit::PlotCurveItem::Slice stretch{oldest.curve->sliceBegin(), oldest.curve->sliceEnd()};
-    auto archive = std::find_if(_archived.begin(), _archived.end(),
-                                [&oldest](const CurveSegment &a) { return a.status == oldest.status; });
-    if (stretch.end <= stretch.begin) {
-        // A status that changed again before any reading: nothing to keep.
-    } else if (archive == _archived.end()) {
+    StatusCurve oldest = m_segments.front();
+    m_segments.erase(m_segments.begin());
+    const PlotKit::PlotCurveItem::Slice slice{oldest.curve->sliceBegin(), oldest.curve->sliceEnd()};
+    auto archive = std::find_if(m_archived.begin(), m_archived.end(),
+                                [&oldest](const StatusCurve &a) { return a.status == oldest.status; });
+    if (slice.end <= slice.begin) {
+        // Nothing to keep.
+    } else if (archive == m_archived.end()) {
         auto *curve = new PlotKit::PlotCurveItem();
         curve->setPen(_statusPen(oldest.status));
-        curve->setSeries(_recording, stretch.begin, stretch.end);
+        curve->setSeries(m_series, slice.begin, slice.end);
         plot->addItem(curve);
-        _archived.push_back({curve, oldest.status});
+        m_archived.push_back({curve, oldest.status});
     } else {
-        archive->curve->addSlice(stretch.begin, stretch.end);
+        archive->curve->addSlice(slice.begin, slice.end);
     }
-    const std::size_t size = _recording->size();
-    oldest.curve->setPen(_statusPen(status));
-    oldest.curve->setSeries(_recording, join && size > 0 ? size - 1 : size);
-    _segments.push_back({oldest.curve, status});
+    oldest.curve->setPen(_statusPen(stretch.status));
+    oldest.curve->setSeries(m_series, begin);
+    oldest.status = stretch.status;
+    m_segments.push_back(oldest);
 }
 
-void TemperaturePlotView::updateTemperature(double temperature) {
-    if (!recording_start_time)
-        recording_start_time = _now();
-    if (!_plotting_enabled)
+void TemperaturePlotView::_onReadingsAdded() {
+    const std::size_t stretches = m_recording->stretchCount();
+    if (m_drawnStretches == stretches) {
+        if (!m_segments.empty())
+            m_segments.back().curve->seriesAppended();
         return;
-    addReading(_now() - *recording_start_time, temperature);
-}
-
-void TemperaturePlotView::addReading(double elapsed, double temperature) {
-    if (!_plotting_enabled)
-        return;
-    if (_break_pending && !_segments.empty()) {
-        _segments.back().curve->seal();
-        _addSegment(_curve_status, false);
     }
-    _break_pending = false;
-    if (_segments.empty())
-        _addSegment(_curve_status, false);
-    _segments.back().curve->appendData(elapsed, temperature);
-    emit readingPlotted(elapsed, temperature, _curve_status);
+    // The stretch drawn last may have grown before the next began.
+    if (!m_segments.empty())
+        m_segments.back().curve->seriesAppended();
+    for (; m_drawnStretches < stretches; ++m_drawnStretches)
+        _drawStretch(m_recording->stretch(m_drawnStretches));
+    m_segments.back().curve->seriesAppended();
 }
 
-void TemperaturePlotView::loadRecording(double start_time, std::span<const double> elapsed,
-                                        std::span<const double> temperatures,
-                                        std::span<const std::int32_t> statuses,
-                                        std::span<const std::size_t> gaps) {
-    clearPlot();
-    recording_start_time = start_time;
-    appendRecording(elapsed, temperatures, statuses, gaps);
-}
-
-void TemperaturePlotView::appendRecording(std::span<const double> elapsed,
-                                          std::span<const double> temperatures,
-                                          std::span<const std::int32_t> statuses,
-                                          std::span<const std::size_t> gaps) {
-    const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
-    auto gap = gaps.begin();
-    // A stretch of one status at a time, in bulk: a day's recording is tens of millions of readings.
-    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
-        while (gap != gaps.end() && *gap <= begin) {
-            _break_pending = *gap == begin;
-            ++gap;
-        }
-        const std::size_t limit = gap != gaps.end() ? std::min(*gap, count) : count;
-        end = begin + 1;
-        while (end < limit && statuses[end] == statuses[begin])
-            ++end;
-        if (_break_pending && !_segments.empty()) {
-            _segments.back().curve->seal();
-            _curve_status = statuses[begin];
-            _addSegment(_curve_status, false);
-        }
-        _break_pending = false;
-        updateCurveColour(statuses[begin]);
-        if (_segments.empty())
-            _addSegment(_curve_status, false);
-        _recording->append(elapsed.data() + begin, temperatures.data() + begin, end - begin);
-        _segments.back().curve->seriesAppended();
-    }
-}
-
-void TemperaturePlotView::updateCurveColour(int status) {
-    if (status == _curve_status || status == -1)
-        return;
-    const bool join = !_segments.empty() && _segments.back().curve->pointCount() > 0;
-    _curve_status = status;
-    if (!_segments.empty())
-        _segments.back().curve->seal();
-    _addSegment(status, join);
-}
-
-void TemperaturePlotView::setPlottingEnabled(bool enabled) {
-    _plotting_enabled = enabled;
-    if (enabled && !hasData())
-        recording_start_time.reset();
-}
-
-void TemperaturePlotView::clearPlot() {
-    plot->viewBox()->deleteCurvesOf(_recording.get());
-    _segments.clear();
-    _archived.clear();
-    _paging.reset();
-    // Handing back hundreds of megabytes of a day's recording takes a while; the user interface
-    // need not wait for it.
-    std::shared_ptr<PlotKit::SeriesData> old =
-        std::exchange(_recording, std::make_shared<PlotKit::SeriesData>());
-    if (_release_pool && old.use_count() == 1 && old->size() > RELEASE_ELSEWHERE_POINTS)
-        _release_pool->start([old = std::move(old)]() mutable { old.reset(); });
-    _curve_status = 0;
-    _break_pending = false;
-    recording_start_time.reset();
+void TemperaturePlotView::_onRecordingReset() {
+    if (m_series)
+        plot->viewBox()->deleteCurvesOf(m_series.get());
+    m_segments.clear();
+    m_archived.clear();
+    m_drawnStretches = 0;
+    m_series = m_recording->series();
     setFollowing(true);
-    emit recordingCleared();
 }
 
 void TemperaturePlotView::toggleGrid(bool show_grid) {
@@ -340,10 +250,10 @@ void TemperaturePlotView::toggleGrid(bool show_grid) {
 }
 
 void TemperaturePlotView::_applyLinePens() {
-    const QPen axisPen = cosmeticPen(themeColour(Defaults::AXIS_COLOUR, _theme), 1);
+    const QPen axisPen = cosmeticPen(themeColour(Defaults::AXIS_COLOUR, m_theme), 1);
     x_axis_line->setPen(axisPen);
     y_axis_line->setPen(axisPen);
-    const QColor cross = themeColour(Defaults::CROSS_COLOUR, _theme);
+    const QColor cross = themeColour(Defaults::CROSS_COLOUR, m_theme);
     cross_h_line->setPen(cosmeticPen(cross, 1));
     cross_v_line->setPen(cosmeticPen(cross, 1));
     setpoint_line->setPen(cosmeticPen(cross, 2, Qt::DashLine));
@@ -351,13 +261,13 @@ void TemperaturePlotView::_applyLinePens() {
 
 void TemperaturePlotView::setPlotColours(const QString &theme) {
     PlotGroupBox::setPlotColours(theme);
-    _theme = theme;
-    for (const CurveSegment &segment : _segments)
+    m_theme = theme;
+    for (const StatusCurve &segment : m_segments)
         segment.curve->setPen(_statusPen(segment.status));
-    for (const CurveSegment &archive : _archived)
+    for (const StatusCurve &archive : m_archived)
         archive.curve->setPen(_statusPen(archive.status));
     _applyLinePens();
-    const QString cross = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
+    const QString cross = themeColour(Defaults::CROSS_COLOUR, m_theme).name(QColor::HexRgb).toUpper();
     for (SetpointMarker *marker : m_markers)
         marker->setColor(cross);
 }
@@ -389,9 +299,9 @@ void TemperaturePlotView::setFollowing(bool follow) {
 
 void TemperaturePlotView::_syncFollowing() {
     const bool following = plot->viewBox()->isAutoRangeEnabled(PlotKit::ViewBox::XYAxes);
-    if (following == _following)
+    if (following == m_following)
         return;
-    _following = following;
+    m_following = following;
     emit followingChanged(following);
 }
 
@@ -439,7 +349,7 @@ void TemperaturePlotView::enableSetpointMode(bool enabled) {
 }
 
 SetpointMarker *TemperaturePlotView::_newMarker(double x, double y) {
-    const QString colour = themeColour(Defaults::CROSS_COLOUR, _theme).name(QColor::HexRgb).toUpper();
+    const QString colour = themeColour(Defaults::CROSS_COLOUR, m_theme).name(QColor::HexRgb).toUpper();
     auto *marker = new SetpointMarker(plot, x, y, colour, this);
     if (m_setpointMode) {
         marker->setWidgetsVisible(true);

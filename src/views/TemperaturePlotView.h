@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HalvexWidgets/PlotGroupBox.h"
-#include "models/RecordingExport.h"
+#include "models/Recording.h"
 #include "models/SetpointProgram.h"
 
 #include <QList>
@@ -16,10 +16,7 @@
 #include <utility>
 #include <vector>
 
-class JournalChunkSource;
 class QLabel;
-class QThreadPool;
-class RecordingJournalReader;
 class SetpointMarker;
 class SetpointProgramDocument;
 class SingleYPlot;
@@ -31,19 +28,21 @@ class PlotCurveItem;
 class SeriesData;
 }  // namespace PlotKit
 
-// The live temperature plot: every reading against the time since the recording started, in
+// The live temperature plot: the recording's readings against the time since its time zero, in
 // stretches coloured by the driver status, with a read-out of the pointer's coordinates. It also
 // hosts the setpoint program editor, drawn on the same plot.
 //
-// A recording is one shared series, held once however long it runs; each coloured stretch is a
-// slice of it that begins at the previous stretch's last point, so the stretches join without a
-// gap and no point is stored twice.
+// The readings are the recording's (models/Recording); the view draws each stretch as a slice of
+// the recording's one series, beginning at the previous stretch's last point, so the stretches join
+// without a gap and no point is stored twice. Until it is given one, the view shows a recording of
+// its own.
 class TemperaturePlotView : public PlotGroupBox {
     Q_OBJECT
   public:
     using Setpoint = std::pair<double, double>;
 
-    struct CurveSegment {
+    // A drawn stretch, or the curve that draws the older stretches of one status.
+    struct StatusCurve {
         PlotKit::PlotCurveItem *curve;
         int status;
     };
@@ -51,9 +50,13 @@ class TemperaturePlotView : public PlotGroupBox {
     explicit TemperaturePlotView(QWidget *parent = nullptr);
     ~TemperaturePlotView() override;
 
-    // Wall-clock seconds (SteadyWallClock) of the plot's time zero; absent until the
-    // first reading or until the control presenter sets it.
-    std::optional<double> recording_start_time;
+    // Shows `recording` from now on.
+    void setRecording(Recording *recording);
+    Recording *recording() const { return m_recording; }
+
+    // Wall-clock seconds (SteadyWallClock) of the recording's time zero; absent until the first
+    // reading or a program's start.
+    std::optional<double> recording_start_time() const;
 
     SingleYPlot *plot;
     PlotKit::InfiniteLine *x_axis_line;
@@ -66,27 +69,19 @@ class TemperaturePlotView : public PlotGroupBox {
     QLabel *temp_label;
     QLabel *temp_value;
 
-    // Whether any reading is plotted; costs nothing however long the recording.
+    // Whether the recording holds any reading; costs nothing however long it is.
     bool hasData() const;
-    std::size_t pointCount() const;
-    // Copies of the plotted times (s) and temperatures (°C), in arrival order.
+    // Copies of the recorded times (s) and temperatures (°C), in arrival order.
     std::pair<std::vector<double>, std::vector<double>> getData() const;
-    // Hands the plotted points to `visit` in order, a stored chunk at a time, without copying: for
-    // writers that stream a long recording to a file. The plot must not grow during the visit, and
-    // must hold every reading in memory (see hasDroppedReadings). getData gives estimates for
-    // readings not in memory.
-    void visitData(const std::function<void(const double *times, const double *temperatures,
-                                            std::size_t count)> &visit) const;
 
-    // The newest stretches of one status, at most `kept_segments`; older ones are drawn by one
-    // curve per status (archivedCurves), so a status that changes every few readings for weeks
+    // The newest stretches, each a curve of its own, at most `kept_segments`; older ones are drawn by
+    // one curve per status (archivedCurves), so a status that changes every few readings for weeks
     // keeps the plot small.
-    const std::vector<CurveSegment> &segments() const { return _segments; }
-    const std::vector<CurveSegment> &archivedCurves() const { return _archived; }
+    const std::vector<StatusCurve> &stretchCurves() const { return m_segments; }
+    const std::vector<StatusCurve> &archivedCurves() const { return m_archived; }
     std::size_t kept_segments = 256;
-    int curveStatus() const { return _curve_status; }
-    bool plottingEnabled() const { return _plotting_enabled; }
-    QString theme() const { return _theme; }
+    bool plottingEnabled() const;
+    QString theme() const { return m_theme; }
     bool setpointMode() const { return m_setpointMode; }
     // The markers of the program's points, in time order.
     const std::vector<SetpointMarker *> &setpointMarkers() const { return m_markers; }
@@ -100,7 +95,7 @@ class TemperaturePlotView : public PlotGroupBox {
     void commitPendingEdits();
     // Whether the view keeps every reading in sight as readings arrive. A zoom or pan with the
     // mouse stops it; "View All", a double-click, a new recording and setFollowing(true) restart it.
-    bool isFollowing() const { return _following; }
+    bool isFollowing() const { return m_following; }
 
     // The document's program, in time order.
     std::vector<Setpoint> getSetpoints() const;
@@ -118,66 +113,19 @@ class TemperaturePlotView : public PlotGroupBox {
     // The line is drawn through at most this many planned points (cycles make many of few).
     static constexpr std::size_t MAX_PLANNED_POINTS = 200000;
 
-    // Where a cleared long recording is handed back off the user-interface thread; without a pool it
-    // is freed at once. The pool must outlive the view's clears.
-    void setReleasePool(QThreadPool *pool) { _release_pool = pool; }
-
-    // A long recording keeps in memory only a min/max summary, its latest readings and a few read
-    // back, reading older ones back from its journal at `path` (which holds the recording's readings
-    // in order) on `pool`, through `reader` when one is open. A new or loaded recording keeps every reading
-    // until this is called again.
-    void pageFromJournal(const QString &path, QThreadPool *pool,
-                         std::shared_ptr<RecordingJournalReader> reader = {});
-    // The journal stopped: every reading from now on stays in memory.
-    void stopPaging();
-    bool isPaging() const { return _paging != nullptr; }
-    // Some readings are now only in the journal.
-    bool hasDroppedReadings() const;
-    // For tests: chunks of a paged recording kept in memory, newest and read back.
-    std::size_t paging_resident_chunks;
-    std::size_t paging_cached_chunks;
-
-    // How a save copies the plotted readings: from memory on the owner's thread (exportRows), and
-    // those no longer in memory from the journal on the writer's thread (streamExport, which also
-    // keeps the rest in memory until the save has ended).
-    RecordingExport::BlockSource exportRows() const;
-    void streamExport(RecordingExport *exporter) const;
-
-    // The clock behind elapsed times, wall-clock seconds; tests replace it.
-    using Clock = std::function<double()>;
-    void setClock(Clock clock);
-
     // Writes the plot as shown (theme, curves, axes, grid) at its on-screen size: a PNG at the
     // screen's device pixel ratio, or an SVG when `path` ends in ".svg". Throws OSError when the
     // file cannot be written.
     void exportPlotImage(const QString &path);
 
-    // Replaces the recording with stored readings: elapsed seconds since `start_time`, °C and the
-    // driver status each reading was drawn in; no line leads to the readings at the indices in
-    // `gaps`. Later readings continue it.
-    void loadRecording(double start_time, std::span<const double> elapsed,
-                       std::span<const double> temperatures, std::span<const std::int32_t> statuses,
-                       std::span<const std::size_t> gaps = {});
-    // Adds a reading taken `elapsed` seconds after recording_start_time, which must be set: for
-    // readings that stand for an interval, stamped with its mean time rather than their arrival.
-    void addReading(double elapsed, double temperature);
-    // Continues a loaded recording with more stored readings, as loadRecording takes them (`gaps`
-    // are indices into these spans): a long recording is read and drawn a stretch at a time.
-    void appendRecording(std::span<const double> elapsed, std::span<const double> temperatures,
-                         std::span<const std::int32_t> statuses, std::span<const std::size_t> gaps = {});
-    // No line joins the next reading to the last: nothing was recorded between them.
-    void breakLine() { _break_pending = true; }
-
   signals:
-    // A reading was added to the curve drawn in `status`.
-    void readingPlotted(double elapsed, double temperature, int status);
-    void recordingCleared();
     void followingChanged(bool following);
     // The program was edited, loaded, cleared, or an edit undone or redone.
     void programChanged();
 
   public slots:
     void setFollowing(bool follow);
+    // The recording's operations, for callers that hold the view.
     void updateTemperature(double temperature);
     void updateCurveColour(int status);
     void setPlottingEnabled(bool enabled);
@@ -199,17 +147,23 @@ class TemperaturePlotView : public PlotGroupBox {
     void _deleteSetpoint(SetpointMarker *marker);
 
   private:
-    CurveSegment _newSegment(int status, bool join);
-    void _addSegment(int status, bool join);
+    void _onReadingsAdded();
+    void _onRecordingReset();
+    void _drawStretch(const Recording::Stretch &stretch);
+    StatusCurve _newCurve(int status, std::size_t begin);
     QPen _statusPen(int status) const;
-    double _now() const;
     SetpointMarker *_newMarker(double x, double y);
     void _markerMoved(SetpointMarker *marker);
     void _applyLinePens();
     void _syncFollowing();
     void _drawSetpointLine();
 
-    bool _following = true;
+    Recording *m_recording = nullptr;
+    // The series the curves draw, the one the recording had when they were made.
+    std::shared_ptr<PlotKit::SeriesData> m_series;
+    // Stretches of the recording that have a curve.
+    std::size_t m_drawnStretches = 0;
+    bool m_following = true;
     bool m_setpointMode = false;
     // Planned points after this one are drawn m_shiftSeconds later.
     std::size_t m_shiftAfter = 0;
@@ -220,14 +174,7 @@ class TemperaturePlotView : public PlotGroupBox {
     // The document's program and its planned points, as last drawn.
     SetpointProgram m_program;
     std::vector<SetpointProgram::Planned> m_planned;
-    QString _theme = QStringLiteral("dark");
-    bool _break_pending = false;
-    bool _plotting_enabled = true;
-    int _curve_status = 0;
-    std::shared_ptr<PlotKit::SeriesData> _recording;
-    std::shared_ptr<JournalChunkSource> _paging;
-    std::vector<CurveSegment> _segments;
-    std::vector<CurveSegment> _archived;
-    Clock _clock;
-    QThreadPool *_release_pool = nullptr;
+    QString m_theme = QStringLiteral("dark");
+    std::vector<StatusCurve> m_segments;
+    std::vector<StatusCurve> m_archived;
 };

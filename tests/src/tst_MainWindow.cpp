@@ -10,6 +10,7 @@
 #include "StageSim/StageSimulator.h"
 #include "Startup.h"
 #include "models/ControlThread.h"
+#include "models/Recording.h"
 #include "models/StageTestSupport.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
@@ -210,7 +211,7 @@ void TestMainWindow::open() {
 
 void TestMainWindow::enableStage(MainWindow &window) {
     // The loop's first passes set the console from the stage; enabling comes after them.
-    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->plot_view()->pointCount() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->recording()->size() >= 3, 10000);
     window.control_presenter->console_view()->power_button->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.state().enabled, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.control_presenter->isDeviceEnabled(), 10000);

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "StageSim/StageSimulator.h"
 #include "Startup.h"
+#include "models/Recording.h"
 #include "presenters/ControlPresenter.h"
 #include "util/LogHandler.h"
 #include "views/DialogRunner.h"
@@ -42,7 +43,7 @@ MainWindow *mainWindow() {
 void enableAndExit(StageSimulator &sim, bool &reachedExit) {
     MainWindow *window = mainWindow();
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(window->control_presenter->plot_view()->pointCount() >= 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->control_presenter->recording()->size() >= 3, 20000);
     window->control_presenter->console_view()->power_button->click();
     QTRY_VERIFY_WITH_TIMEOUT(sim.state().enabled, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window->control_presenter->isDeviceEnabled(), 10000);

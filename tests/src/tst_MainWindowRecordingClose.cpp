@@ -4,6 +4,7 @@
 #include "HalvexDeviceFinder/usb_ids.h"
 #include "MainWindow.h"
 #include "StageSim/StageSimulator.h"
+#include "models/Recording.h"
 #include "models/RecordingJournalFile.h"
 #include "presenters/ControlPresenter.h"
 #include "presenters/RecordingJournalPresenter.h"
@@ -34,8 +35,8 @@ namespace {
 // dialog gets `save_path`.
 class NestedAnswerer {
   public:
-    NestedAnswerer(QString answer, QString save_path, TemperaturePlotView *plot)
-        : m_answer(std::move(answer)), m_save_path(std::move(save_path)), m_plot(plot) {
+    NestedAnswerer(QString answer, QString save_path, Recording *recording)
+        : m_answer(std::move(answer)), m_save_path(std::move(save_path)), m_recording(recording) {
         DialogRunner::setRunner([this](QDialog &dialog) { return run(dialog); });
     }
     ~NestedAnswerer() { DialogRunner::setRunner({}); }
@@ -56,7 +57,7 @@ class NestedAnswerer {
         if (!box)
             return QDialog::Rejected;
         asked << box->text();
-        const std::size_t before = m_plot->pointCount();
+        const std::size_t before = m_recording->size();
         dialog.open();
         QTimer::singleShot(300, box, [this, box] {
             if (m_answer == QLatin1String("Escape")) {
@@ -71,13 +72,13 @@ class NestedAnswerer {
         QDeadlineTimer deadline(10000);
         while (dialog.isVisible() && !deadline.hasExpired())
             QTest::qWait(10);
-        arrived_while_open = m_plot->pointCount() - before;
+        arrived_while_open = m_recording->size() - before;
         return dialog.result();
     }
 
     QString m_answer;
     QString m_save_path;
-    TemperaturePlotView *m_plot;
+    Recording *m_recording;
 };
 
 }  // namespace
@@ -116,15 +117,15 @@ class TestMainWindowRecordingClose : public QObject {
         const auto unlist = qScopeGuard([&sim] { remove_virtual_serial_port(sim.portPath()); });
 
         auto window = std::make_unique<MainWindow>();
-        TemperaturePlotView *plot = window->control_presenter->plot_view();
-        QTRY_VERIFY_WITH_TIMEOUT(plot->pointCount() >= 3, 20000);
-        QVERIFY(window->journal_presenter->journal());
-        const QString journal = window->journal_presenter->journal()->path();
+        Recording *recording = window->control_presenter->recording();
+        QTRY_VERIFY_WITH_TIMEOUT(recording->size() >= 3, 20000);
+        QVERIFY(window->control_presenter->recording()->journal());
+        const QString journal = window->control_presenter->recording()->journal()->path();
         const QString saveTo = m_dir.filePath(QStringLiteral("saved-%1.csv").arg(QTest::currentDataTag()));
 
         const QStringList before =
             QDir(QFileInfo(journal).absolutePath()).entryList({QStringLiteral("*.qvjournal")}, QDir::Files);
-        NestedAnswerer answerer(answer, saveTo, plot);
+        NestedAnswerer answerer(answer, saveTo, recording);
         const bool closed = window->close();
         QCOMPARE(answerer.asked.size(), 1);
         QVERIFY2(
@@ -160,9 +161,9 @@ class TestMainWindowRecordingClose : public QObject {
             QVERIFY(!closed);
             QVERIFY(window->isVisible());
             // The recording goes on, in the same journal.
-            QVERIFY(window->journal_presenter->journal());
-            QCOMPARE(window->journal_presenter->journal()->path(), journal);
-            QVERIFY(window->journal_presenter->unsavedReadings() > 0);
+            QVERIFY(window->control_presenter->recording()->journal());
+            QCOMPARE(window->control_presenter->recording()->journal()->path(), journal);
+            QVERIFY(window->control_presenter->recording()->unsavedReadings() > 0);
         }
     }
 

@@ -747,7 +747,8 @@ void TestQuorvaneRun::eachRunHasItsOwnLog() {
     const QByteArray statusText =
         readAllOf(m_data.filePath(QStringLiteral("Halvex Quorvane run %1.log").arg(statusPid)));
     QVERIFY2(statusText.contains("Finished with exit code 0"), statusText.constData());
-    QVERIFY(!statusText.contains("record"));
+    // The command word, not a folder of the build that happens to hold it.
+    QVERIFY(!statusText.contains(" record "));
 }
 
 void TestQuorvaneRun::badProgramSendsNothing_data() {

@@ -5,9 +5,10 @@
 #include "HalvexDeviceFinder/device_search.h"
 #include "HalvexFileFunctions/file_output.h"
 #include "StageSim/SimulatedStagePort.h"
+#include "models/Recording.h"
+#include "models/RecordingFeed.h"
 #include "models/RecordingJournalStore.h"
 #include "models/SetpointProgramFile.h"
-#include "models/StageRecording.h"
 #include "models/StageSession.h"
 #include "models/hardware_models/PeltierStage.h"
 #include "models/hardware_models/SerialPortError.h"
@@ -245,20 +246,24 @@ void StageRunner::_startSession() {
     if (records) {
         // The window's journal folder, so the recording shows in its File > Recordings.
         m_store = new RecordingJournalStore(QString(), &m_pool, this);
-        m_recording = new StageRecording(m_session, m_store, this);
+        // The window's recording, fed as the window feeds it, every reading.
+        m_recording = new Recording(&m_pool, this);
+        m_recording->setJournalStore(m_store);
+        new RecordingFeed(m_session, m_recording, m_recording);
         if (m_details)
             m_recording->setStage(m_details->product_id(), m_details->serial_no());
-        connect(m_recording, &StageRecording::reading, this, [this] {
-            if (m_recording->readings() != 1)
+        connect(m_recording, &Recording::readingsAdded, this, [this] {
+            if (m_recording->size() != 1)
                 return;
             _printProgress();
             m_progressTimer.start();
             if (m_options.duration)
                 m_deadline.start(*m_options.duration);
         });
-        connect(m_recording, &StageRecording::saved, this, &StageRunner::_saved);
-        connect(m_recording, &StageRecording::journal_failed, this, [this](const QString &reason) {
-            _error(QStringLiteral("Recording is not being backed up: %1").arg(reason));
+        connect(m_recording, &Recording::saved, this, &StageRunner::_saved);
+        connect(m_recording, &Recording::backupStatusChanged, this, [this](const QString &reason) {
+            if (!reason.isEmpty())
+                _error(QStringLiteral("Recording is not being backed up: %1").arg(reason));
         });
     }
     m_phase = Phase::Running;
@@ -287,7 +292,7 @@ void StageRunner::_onStarted() {
             m_skipNextFault = true;
             m_session->setEnable(true);
             const double start = SteadyWallClock::now();
-            m_recording->setStartTime(start);
+            m_recording->startProgramAt(start);
             if (!m_session->playProgram(m_program, start))
                 return _finish(RunCommandLine::EXIT_LOST);
             _message(QStringLiteral("Playing %1").arg(m_options.program));
@@ -499,13 +504,13 @@ void StageRunner::_afterLoop() {
         return;
     _disableAfterLoop();
     m_phase = Phase::Saving;
-    if (m_recording && m_recording->readings() > 0) {
-        if (!m_options.out.isEmpty() && m_recording->save(m_options.out, &m_pool))
+    if (m_recording && m_recording->hasData()) {
+        if (!m_options.out.isEmpty() && m_recording->save(m_options.out))
             return;
         const QString journal = m_recording->journalPath();
-        m_recording->close();
+        m_recording->closeJournal();
         _message(QStringLiteral("%1 readings kept in %2 (File > Recordings in the window).")
-                     .arg(m_recording->readings())
+                     .arg(m_recording->size())
                      .arg(journal));
     }
     _end();
@@ -528,7 +533,7 @@ void StageRunner::_disableAfterLoop() {
 
 void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path) {
     const QString journal = m_recording->journalPath();
-    m_recording->close();
+    m_recording->closeJournal();
     if (outcome == RecordingExport::Outcome::Saved) {
         _message(QStringLiteral("Data saved to %1").arg(path));
     } else {
@@ -593,7 +598,7 @@ void StageRunner::_printProgress() {
                          {QStringLiteral("setpoint"), jsonNumber(m_setpoint)},
                          {QStringLiteral("status"), m_status},
                          {QStringLiteral("fault"), m_fault},
-                         {QStringLiteral("readings"), m_recording->readings()}};
+                         {QStringLiteral("readings"), qint64(m_recording->size())}};
         if (playing) {
             line.insert(QStringLiteral("program"),
                         QJsonObject{{QStringLiteral("point"), m_progress->point},

@@ -19,12 +19,12 @@
 #include <optional>
 
 class QJsonObject;
+class Recording;
 class RecordingJournalStore;
 class SimulatedStagePort;
-class StageRecording;
 
 // Carries out one quorvane-run command on the window's engine: a StageSession runs the control
-// loop, a StageRecording keeps the journal and saves the data file. Lives on the main thread;
+// loop, a Recording keeps the journal and saves the data file. Lives on the main thread;
 // `done` says how the run ended.
 class StageRunner : public QObject {
     Q_OBJECT
@@ -92,7 +92,7 @@ class StageRunner : public QObject {
     QThreadPool m_pool;
     StageSession *m_session = nullptr;
     RecordingJournalStore *m_store = nullptr;
-    StageRecording *m_recording = nullptr;
+    Recording *m_recording = nullptr;
     QTimer m_progressTimer;
     RunDeadline m_deadline;
 

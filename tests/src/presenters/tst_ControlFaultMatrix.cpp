@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "StageSim/SimulatedStagePort.h"
 #include "StageSim/StageSimulator.h"
+#include "models/Recording.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
 #include "views/ConnectionToolBarView.h"
@@ -117,8 +118,8 @@ void TestControlFaultMatrix::connectAtStartup() {
 }
 
 void TestControlFaultMatrix::waitForMoreReadings(int more) {
-    const std::size_t target = m_window->control_presenter->plot_view()->pointCount() + std::size_t(more);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->plot_view()->pointCount() >= target, 15000);
+    const std::size_t target = m_window->control_presenter->recording()->size() + std::size_t(more);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->control_presenter->recording()->size() >= target, 15000);
 }
 
 void TestControlFaultMatrix::faultEndsInItsState_data() {

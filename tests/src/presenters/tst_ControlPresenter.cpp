@@ -10,6 +10,7 @@
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "StageSim/StageSimulator.h"
 #include "models/ControlThread.h"
+#include "models/Recording.h"
 #include "views/CentralWidget.h"
 #include "views/SetpointTableView.h"
 #include "views/TemperatureConsoleView.h"
@@ -118,7 +119,7 @@ void TestControlPresenter::connectStage() {
 }
 
 void TestControlPresenter::waitForReadings(int count) {
-    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view()->pointCount() >= std::size_t(count), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->recording()->size() >= std::size_t(count), 10000);
 }
 
 void TestControlPresenter::connectShowsStageValuesAndReadings() {
@@ -199,7 +200,7 @@ void TestControlPresenter::alreadyEnabledStageWritesEnableAgain() {
     m_sim.clearReceivedCommands();
     DialogAnswers dialogs;
     dialogs.answers = {"no"};  // keep the plot: the loop starts either way
-    const std::size_t kept = m_presenter->plot_view()->pointCount();
+    const std::size_t kept = m_presenter->recording()->size();
     connectStage();
     QCOMPARE(dialogs.asked, QStringList{"Clear Data"});
     // The connection is made whatever the answer, so the question says what No means.
@@ -207,7 +208,7 @@ void TestControlPresenter::alreadyEnabledStageWritesEnableAgain() {
              QStringList{"Do you want to clear the data?\n\n"
                          "No keeps the data, and the new readings follow them after a gap."});
     QVERIFY(m_presenter->plot_view()->hasData());
-    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view()->pointCount() > kept, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->recording()->size() > kept, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_presenter->console_view()->power_button->isChecked(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.receivedCommands().contains("<enable 1>"), 10000);
 }
@@ -229,7 +230,7 @@ void TestControlPresenter::playRunsProgramAndUnlocks() {
     QVERIFY(!m_presenter->plot_controls_view()->clear_button->isEnabled());
     QVERIFY(!m_presenter->console_view()->setpoint_box->isEnabled());
     QVERIFY(m_presenter->console_view()->power_button->isChecked());
-    QVERIFY(plot->recording_start_time.has_value());
+    QVERIFY(m_presenter->recording()->startTime().has_value());
 
     QTRY_VERIFY_WITH_TIMEOUT(!toolbar->play_pause_button->isChecked(), 10000);
     QCOMPARE(m_sim.state().setpoint, 35.0);
@@ -312,14 +313,14 @@ void TestControlPresenter::faultDuringPlaybackEndsIt() {
     auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
     QTest::mouseClick(play, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
-    waitForReadings(int(m_presenter->plot_view()->pointCount()) + 3);
+    waitForReadings(int(m_presenter->recording()->size()) + 3);
     if (hangUp)
         m_sim.hangUp();
     else
         m_sim.setReplyMode(ReplyMode(mode));
     QTRY_VERIFY_WITH_TIMEOUT(m_messages->count() > 0 && m_messages->last().at(0).toString() == message,
                              15000);
-    const std::size_t plotted = m_presenter->plot_view()->pointCount();
+    const std::size_t plotted = m_presenter->recording()->size();
     QVERIFY(plotted > 0);
     QVERIFY(!m_presenter->isConnected());
     QVERIFY(!play->isChecked());
@@ -333,7 +334,7 @@ void TestControlPresenter::faultDuringPlaybackEndsIt() {
     QTRY_VERIFY_WITH_TIMEOUT(m_disconnects->count() >= 1, 10000);
     // The loop's finished (after an error) changes nothing more.
     QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
-    QCOMPARE(m_presenter->plot_view()->pointCount(), plotted);
+    QCOMPARE(m_presenter->recording()->size(), plotted);
 }
 
 void TestControlPresenter::quickReconnectOpensPortOnce() {
@@ -353,8 +354,8 @@ void TestControlPresenter::quickReconnectOpensPortOnce() {
     // The old loop ends with a connection error that nobody hears about.
     QTRY_VERIFY_WITH_TIMEOUT(!m_presenter->isStartPending(), 15000);
     QVERIFY(openDescriptors(m_sim.portPath()) <= 1);
-    const qsizetype readingsBefore = qsizetype(m_presenter->plot_view()->pointCount());
-    QTRY_VERIFY_WITH_TIMEOUT(qsizetype(m_presenter->plot_view()->pointCount()) > readingsBefore + 3, 10000);
+    const qsizetype readingsBefore = qsizetype(m_presenter->recording()->size());
+    QTRY_VERIFY_WITH_TIMEOUT(qsizetype(m_presenter->recording()->size()) > readingsBefore + 3, 10000);
     for (const QList<QVariant> &message : *m_messages)
         QVERIFY(message.at(0).toString() != QStringLiteral("Connection to device lost."));
     QCOMPARE(m_disconnects->count(), 0);
@@ -495,9 +496,9 @@ void TestControlPresenter::savePlotRefusedNames() {
 
 void TestControlPresenter::longSaveCancelKeepsOldFile() {
     DialogAnswers dialogs;
-    TemperaturePlotView *plot = m_presenter->plot_view();
+    Recording *plot = m_presenter->recording();
     for (qint64 i = 0; i < 2 * ControlPresenter::SAVE_DIALOG_THRESHOLD; ++i)
-        plot->updateTemperature(20.0 + double(i % 100) / 7.0);
+        plot->addTemperature(20.0 + double(i % 100) / 7.0);
     const QString path = m_dir.filePath("long.csv");
     {
         QFile old(path);
@@ -515,9 +516,9 @@ void TestControlPresenter::longSaveCancelKeepsOldFile() {
     auto *progress = m_view->findChild<QProgressDialog *>();
     QVERIFY(progress);
     // Readings keep arriving while the writer works.
-    const std::size_t before = plot->pointCount();
-    plot->updateTemperature(25.0);
-    QCOMPARE(plot->pointCount(), before + 1);
+    const std::size_t before = plot->size();
+    plot->addTemperature(25.0);
+    QCOMPARE(plot->size(), before + 1);
     emit progress->canceled();
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Saving data to %1 cancelled.").arg(path));
@@ -528,9 +529,9 @@ void TestControlPresenter::longSaveCancelKeepsOldFile() {
 
     // Saved in full, the file holds the snapshot taken when the save began.
     dialogs.answers = {path};
-    const std::size_t snapshot = plot->pointCount();
+    const std::size_t snapshot = plot->size();
     m_presenter->savePlot();
-    plot->updateTemperature(26.0);
+    plot->addTemperature(26.0);
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 60000);
     QCOMPARE(m_messages->last().at(0).toString(), QStringLiteral("Data saved to %1").arg(path));
     QFile saved(path);  // a new file took the old one's place
@@ -542,7 +543,7 @@ void TestControlPresenter::saveOntoAFullDiskKeepsTheOldFile() {
     DialogAnswers dialogs;
     // A few hundred readings: the whole file fits the writer's buffer, so only its last flush fails.
     for (int i = 0; i < 355; ++i)
-        m_presenter->plot_view()->updateTemperature(20.0 + double(i % 100) / 7.0);
+        m_presenter->recording()->addTemperature(20.0 + double(i % 100) / 7.0);
     const QString path = m_dir.filePath("keep.csv");
     {
         QFile old(path);
@@ -551,7 +552,6 @@ void TestControlPresenter::saveOntoAFullDiskKeepsTheOldFile() {
     }
     dialogs.answers = {path};
     QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);
-    QSignalSpy saved(m_presenter.get(), &ControlPresenter::data_saved_signal);
     {
         // Files may not grow past 4 KiB meanwhile: a full disk, for this process only.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -568,7 +568,7 @@ void TestControlPresenter::saveOntoAFullDiskKeepsTheOldFile() {
     const QString message = m_messages->last().at(0).toString();
     QVERIFY2(message.startsWith(QStringLiteral("Error saving data to %1: ").arg(path)), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("too large")), qPrintable(message));
-    QCOMPARE(saved.count(), 0);
+    QCOMPARE(m_presenter->recording()->savedReadings(), 0);
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents\r\n"));
@@ -580,9 +580,9 @@ void TestControlPresenter::saveOntoAFullDiskKeepsTheOldFile() {
 // dialog must outlive that call.
 void TestControlPresenter::saveEndInsideProgressUpdate() {
     DialogAnswers dialogs;
-    TemperaturePlotView *plot = m_presenter->plot_view();
+    Recording *plot = m_presenter->recording();
     for (qint64 i = 0; i < ControlPresenter::SAVE_DIALOG_THRESHOLD; ++i)
-        plot->updateTemperature(20.0 + double(i % 100) / 7.0);
+        plot->addTemperature(20.0 + double(i % 100) / 7.0);
     const QString path = m_dir.filePath("long.csv");
     dialogs.answers = {path};
     QSignalSpy done(m_presenter.get(), &ControlPresenter::save_finished);

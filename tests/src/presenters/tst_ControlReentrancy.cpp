@@ -3,6 +3,7 @@
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "NestedDialogAnswerer.h"
 #include "StageSim/StageSimulator.h"
+#include "models/Recording.h"
 #include "models/SetpointProgramFile.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
@@ -92,8 +93,8 @@ void TestControlReentrancy::connectStage(StageSimulator &sim) {
 }
 
 void TestControlReentrancy::waitForReadings(std::size_t count) {
-    const std::size_t before = m_presenter->plot_view()->pointCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->plot_view()->pointCount() >= before + count, 10000);
+    const std::size_t before = m_presenter->recording()->size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_presenter->recording()->size() >= before + count, 10000);
 }
 
 void TestControlReentrancy::fillRecording(std::size_t count) {
@@ -103,7 +104,10 @@ void TestControlReentrancy::fillRecording(std::size_t count) {
         elapsed[i] = double(i) * 0.01;
         temperatures[i] = 25.0 + double(i % 100) * 0.01;
     }
-    m_presenter->plot_view()->loadRecording(0.0, elapsed, temperatures, statuses);
+    Recording *recording = m_presenter->recording();
+    recording->clear();
+    recording->startProgramAt(0.0);
+    recording->appendStored(elapsed, temperatures, statuses);
 }
 
 void TestControlReentrancy::stageFailsWhileClearQuestionIsOpen_data() {

@@ -15,6 +15,7 @@
 #include "PlotKit/ViewBox.h"
 #include "StageSim/SimulatedStagePort.h"
 #include "StageSim/StageSimulator.h"
+#include "models/Recording.h"
 #include "presenters/ConnectionToolBarPresenter.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
@@ -112,9 +113,9 @@ void TestFirstDay::startWindow(bool withStage) {
 }
 
 void TestFirstDay::waitForMoreReadings(int more) {
-    const TemperaturePlotView *plot = m_window->control_presenter->plot_view();
-    const std::size_t target = plot->pointCount() + std::size_t(more);
-    QTRY_VERIFY_WITH_TIMEOUT(plot->pointCount() >= target, 15000);
+    const Recording *recording = m_window->control_presenter->recording();
+    const std::size_t target = recording->size() + std::size_t(more);
+    QTRY_VERIFY_WITH_TIMEOUT(recording->size() >= target, 15000);
 }
 
 void TestFirstDay::clampedSettingIsSaid_data() {
@@ -455,9 +456,9 @@ void TestFirstDay::disconnectWhileOn() {
     QSignalSpy requests(m_window->connection_presenter, &ConnectionToolBarPresenter::device_signal);
     // Readings keep arriving while the question is open.
     std::size_t whileOpen = 0;
-    dialogs.whileOpen = [&] { whileOpen = presenter->plot_view()->pointCount(); };
+    dialogs.whileOpen = [&] { whileOpen = presenter->recording()->size(); };
     dialogs.answers = {answer};
-    const std::size_t before = presenter->plot_view()->pointCount();
+    const std::size_t before = presenter->recording()->size();
     toolbar->connect_action->trigger();
 
     if (!on) {

@@ -2,6 +2,7 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "NestedDialogAnswerer.h"
 #include "StageSim/StageSimulator.h"
+#include "models/Recording.h"
 #include "models/RecordingJournal.h"
 #include "models/SetpointProgramDocument.h"
 #include "models/SetpointProgramFile.h"
@@ -114,7 +115,12 @@ void TestProgramResume::connectStage() {
 }
 
 std::unique_ptr<RecordingJournalPresenter> TestProgramResume::journals() {
-    return std::make_unique<RecordingJournalPresenter>(m_control.get(), &m_pool, nullptr, m_dir->path());
+    auto presenter = std::make_unique<RecordingJournalPresenter>(m_control->recording(), m_control->session(),
+                                                                 nullptr, &m_pool, nullptr, m_dir->path());
+    // As the window wires them.
+    connect(presenter.get(), &RecordingJournalPresenter::resume_program_signal, m_control.get(),
+            &ControlPresenter::resumeProgram);
+    return presenter;
 }
 
 void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
@@ -130,8 +136,8 @@ void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
     QMessageBox *question = presenter->resumeQuestion();
     QVERIFY(question->text().contains(QStringLiteral("0:33:20 of 2:00:00")));
     // Readings go on while it is open.
-    const std::size_t before = m_control->plot_view()->pointCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view()->pointCount() > before + 3, 10000);
+    const std::size_t before = m_control->recording()->size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->recording()->size() > before + 3, 10000);
     messageBoxButton(question, QStringLiteral("Resume"))->click();
 
     QTRY_VERIFY(m_control->isProgramPlaying());
@@ -148,7 +154,7 @@ void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
     const auto reached = progress.last().first().value<ProgramPlayer::Progress>();
     QVERIFY(reached.elapsed - reached.held >= 2000.0 && reached.elapsed - reached.held < 2005.0);
     // The recovered recording is still on the plot, going on.
-    QVERIFY(m_control->plot_view()->pointCount() > 2001);
+    QVERIFY(m_control->recording()->size() > 2001);
 
     // What plays now is in the journal, so a second crash resumes it again.
     m_control->disconnectDevice();
@@ -202,7 +208,7 @@ void TestProgramResume::clearedRecordingDropsTheOffer() {
     answerer.answers.push_back({QStringLiteral("yes"), {}, {}});
     connectStage();
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("Clear Data")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->plot_view()->pointCount() > 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->recording()->size() > 3, 10000);
     QVERIFY(presenter->resumeQuestion() == nullptr);
     QVERIFY(!m_control->isProgramPlaying());
 }

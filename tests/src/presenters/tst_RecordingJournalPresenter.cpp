@@ -5,7 +5,9 @@
 #include "HalvexWidgets/CheckableControlButton.h"
 #include "PlotKit/PlotCurveItem.h"
 #include "PlotKitSeries/SeriesData.h"
+#include "models/Recording.h"
 #include "models/RecordingExport.h"
+#include "models/StageSession.h"
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
 #include "views/RecordingsDialog.h"
@@ -100,7 +102,7 @@ class TestRecordingJournalPresenter : public QObject {
         m_dir = std::make_unique<QTemporaryDir>();
         m_view = std::make_unique<CentralWidget>();
         m_control = std::make_unique<ControlPresenter>(m_view.get(), &m_pool);
-        m_control->plot_view()->setClock([this] { return m_now; });
+        m_control->recording()->setClock([this] { return m_now; });
         m_now = START;
     }
 
@@ -125,10 +127,9 @@ class TestRecordingJournalPresenter : public QObject {
         QFETCH(bool, kept);
         QFETCH(bool, saved);
         TemperaturePlotView *plot = m_control->plot_view();
-        auto journals =
-            std::make_unique<RecordingJournalPresenter>(m_control.get(), &m_pool, nullptr, m_dir->path());
-        journals->setDevice(
-            HalvexDeviceDetails(QStringLiteral("/dev/ttyACM0"), QStringLiteral("HX-PS-100"), 21034));
+        auto journals = std::make_unique<RecordingJournalPresenter>(
+            m_control->recording(), m_control->session(), nullptr, &m_pool, nullptr, m_dir->path());
+        recording()->setStage(QStringLiteral("HX-PS-100"), 21034);
         plot->updateCurveColour(2);
         plot->updateTemperature(20.0);
         m_now += 0.5;
@@ -137,9 +138,9 @@ class TestRecordingJournalPresenter : public QObject {
         m_now += 0.5;
         plot->updateTemperature(21.0);
         QTRY_COMPARE(journalsIn(m_dir->path()), QStringList{RecordingJournalFile::fileNameFor(START)});
-        const QString path = journals->journal()->path();
+        const QString path = recording()->journal()->path();
 
-        QCOMPARE(journals->unsavedReadings(), 3);
+        QCOMPARE(recording()->unsavedReadings(), 3);
         // On the disk, so the writer has the file open.
         const auto onDisk = [&path] {
             try {
@@ -150,12 +151,12 @@ class TestRecordingJournalPresenter : public QObject {
         };
         QTRY_COMPARE(onDisk(), 3u);
         if (ending.startsWith(QLatin1String("save")))
-            emit m_control->data_saved_signal(ending.section(' ', 1).toLongLong());
+            recording()->markSavedUpTo(ending.section(' ', 1).toLongLong());
         else if (ending == QLatin1String("clear"))
             plot->clearPlot();
         else if (ending == QLatin1String("discard"))
-            journals->discardRecording();
-        QCOMPARE(journals->unsavedReadings(), saved || !kept ? 0 : 3);
+            recording()->discardJournal();
+        QCOMPARE(recording()->unsavedReadings(), saved || !kept ? 0 : 3);
         // Gone at once, not after the writer's last sync.
         if (!kept)
             QVERIFY(!QFile::exists(path));
@@ -179,19 +180,20 @@ class TestRecordingJournalPresenter : public QObject {
     // A clear, and the start the presenter sets for a program, begin a new journal with the next reading.
     void aClearBeginsANewJournal() {
         TemperaturePlotView *plot = m_control->plot_view();
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         plot->updateTemperature(20.0);
-        const QString first = journals.journal()->path();
+        const QString first = recording()->journal()->path();
         plot->clearPlot();
-        QVERIFY(!journals.journal());
+        QVERIFY(!recording()->journal());
         QTRY_VERIFY(!QFile::exists(first));
         m_now += 60.0;
-        plot->recording_start_time = m_now - 5.0;
+        recording()->startProgramAt(m_now - 5.0);
         plot->updateTemperature(30.0);
-        QVERIFY(journals.journal());
-        const QString second = journals.journal()->path();
+        QVERIFY(recording()->journal());
+        const QString second = recording()->journal()->path();
         QCOMPARE(QFileInfo(second).fileName(), RecordingJournalFile::fileNameFor(m_now - 5.0));
-        journals.journal()->close(true);
+        recording()->journal()->close(true);
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(second);
         QCOMPARE(plain(contents.elapsed), std::vector<double>{5.0});
     }
@@ -208,7 +210,8 @@ class TestRecordingJournalPresenter : public QObject {
         const QString saved = leftBehind(m_dir->path(), START - 7200, {1, 1}, Ending::Saved);
         const QString empty = leftBehind(m_dir->path(), START - 1800, {});
         {
-            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                               nullptr, m_dir->path());
             QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
             QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
             journals.startScan();
@@ -232,16 +235,16 @@ class TestRecordingJournalPresenter : public QObject {
             TemperaturePlotView *plot = m_control->plot_view();
             if (answer == QLatin1String("Recover")) {
                 QCOMPARE(recovered.count(), 1);
-                QCOMPARE(plot->pointCount(), 4u);
-                QCOMPARE(plot->recording_start_time, START - 3600);
+                QCOMPARE(recording()->size(), 4u);
+                QCOMPARE(recording()->startTime(), START - 3600);
                 QCOMPARE(plot->getData().second, (std::vector<double>{20.0, 21.0, 22.0, 23.0}));
                 std::vector<int> colours;
-                for (const auto &segment : plot->segments())
+                for (const auto &segment : plot->stretchCurves())
                     colours.push_back(segment.status);
                 QCOMPARE(colours, (std::vector<int>{0, 2, 1}));
-                QCOMPARE(plot->segments()[1].curve->pointCount(), 3u);  // joined at the first reading
+                QCOMPARE(plot->stretchCurves()[1].curve->pointCount(), 3u);  // joined at the first reading
                 // The recording goes on, in the same journal.
-                QCOMPARE(journals.journal()->path(), crashed);
+                QCOMPARE(recording()->journal()->path(), crashed);
                 plot->updateTemperature(24.0);
             } else if (answer == QLatin1String("Discard")) {
                 QVERIFY(!QFile::exists(crashed));
@@ -257,7 +260,8 @@ class TestRecordingJournalPresenter : public QObject {
             QVERIFY(contents.closed_cleanly);
         }
         // The next start asks nothing, unless the recovered recording went on unsaved.
-        RecordingJournalPresenter again(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter again(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                        nullptr, m_dir->path());
         QSignalSpy scanned(&again, &RecordingJournalPresenter::scan_finished);
         again.startScan();
         QVERIFY(scanned.wait(5000));
@@ -273,13 +277,15 @@ class TestRecordingJournalPresenter : public QObject {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
         QString displaced;
         {
-            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
-            m_control->plot_view()->updateTemperature(20.0);
-            displaced = journals.journal()->path();
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                               nullptr, m_dir->path());
+            recording()->addTemperature(20.0);
+            displaced = recording()->journal()->path();
             journals.recover(crashed);
-            QCOMPARE(m_control->plot_view()->pointCount(), 2u);
+            QCOMPARE(recording()->size(), 2u);
         }
-        RecordingJournalPresenter next(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter next(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                       nullptr, m_dir->path());
         QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
         next.startScan();
         QVERIFY(scanned.wait(5000));
@@ -288,12 +294,14 @@ class TestRecordingJournalPresenter : public QObject {
     }
 
     void aFullDiskSwitchesTheJournalOffOnce() {
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
-        journals.journal_options.drain_interval = 10ms;
-        journals.journal_options.sink_factory = [](const QString &,
-                                                   qint64) -> std::unique_ptr<RecordingJournal::Sink> {
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
+        RecordingJournal::Options options;
+        options.drain_interval = 10ms;
+        options.sink_factory = [](const QString &, qint64) -> std::unique_ptr<RecordingJournal::Sink> {
             throw OSError(QStringLiteral("the disk is full"));
         };
+        journals.setJournalOptions(options);
         QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
         QTest::ignoreMessage(QtCriticalMsg,
                              QRegularExpression(QStringLiteral("switched off: the disk is full")));
@@ -306,10 +314,11 @@ class TestRecordingJournalPresenter : public QObject {
             plot->updateTemperature(21.0);
         QTest::qWait(50);
         QCOMPARE(status.count(), 1);
-        QCOMPARE(plot->pointCount(), 11u);  // the recording itself goes on
+        QCOMPARE(recording()->size(), 11u);  // the recording itself goes on
 
         // A new recording tries again, and says so when it succeeds.
-        journals.journal_options.sink_factory = {};
+        options.sink_factory = {};
+        journals.setJournalOptions(options);
         plot->clearPlot();
         plot->updateTemperature(22.0);
         QCOMPARE(status.count(), 2);
@@ -318,9 +327,12 @@ class TestRecordingJournalPresenter : public QObject {
 
     // At its size limit the journal stops, the status bar says why, and the plot goes on.
     void theSizeLimitSwitchesTheJournalOffAndSaysWhy() {
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
-        journals.journal_options.drain_interval = 10ms;
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         journals.store()->max_total_bytes = 1000;
+        RecordingJournal::Options options;
+        options.drain_interval = 10ms;
+        journals.setJournalOptions(options);
         QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("switched off: the journal "
                                                                               "reached its size limit")));
@@ -333,22 +345,24 @@ class TestRecordingJournalPresenter : public QObject {
         QTRY_COMPARE(status.count(), 1);
         QCOMPARE(status.at(0).at(0).toString(),
                  QStringLiteral("Recording is not being backed up: ") + RecordingJournal::limitReason(1000));
-        QCOMPARE(plot->pointCount(), 100u);
-        QVERIFY(QFileInfo(journals.journal()->path()).size() <= 1000);
+        QCOMPARE(recording()->size(), 100u);
+        QVERIFY(QFileInfo(recording()->journal()->path()).size() <= 1000);
     }
 
     // The limit the user set holds; without one it follows the disk's free space.
     void theLimitIsASetting() {
         RecordingJournalPresenter::setLimitSetting(123456789);
         {
-            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                               nullptr, m_dir->path());
             QCOMPARE(journals.store()->max_total_bytes, 123456789);
         }
         RecordingJournalPresenter::setLimitSetting(0);
         QCOMPARE(RecordingJournalPresenter::limitSetting(), 0);
         QSettings().setValue(QStringLiteral("src.presenters.RecordingJournalPresenter/journal_limit_bytes"),
                              QStringLiteral("lots"));
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         const qint64 expected =
             RecordingJournalStore::defaultMaxTotalBytes(RecordingJournalStore::freeBytes(m_dir->path()), 0);
         // Other programs write to the disk meanwhile.
@@ -362,14 +376,17 @@ class TestRecordingJournalPresenter : public QObject {
     // again reads it onto the plot paging as it goes, statuses and all.
     void aLongRecordingPagesFromItsJournal() {
         TemperaturePlotView *plot = m_control->plot_view();
-        plot->paging_resident_chunks = 1;
-        plot->paging_cached_chunks = 2;
+        recording()->paging_resident_chunks = 1;
+        recording()->paging_cached_chunks = 2;
         const std::size_t total = 4 * CHUNK + 100;
         std::vector<double> times, temperatures;
         QString path;
         {
-            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
-            journals.journal_options.drain_interval = 10ms;
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                               nullptr, m_dir->path());
+            RecordingJournal::Options options;
+            options.drain_interval = 10ms;
+            journals.setJournalOptions(options);
             plot->updateCurveColour(2);
             for (std::size_t i = 0; i < total; ++i) {
                 if (i == CHUNK + 5)
@@ -379,8 +396,8 @@ class TestRecordingJournalPresenter : public QObject {
                 temperatures.push_back(20.0 + double(i % 1000) / 100.0);
                 m_now += 0.005;
             }
-            QVERIFY(plot->isPaging());
-            const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
+            QVERIFY(recording()->isPaging());
+            const std::shared_ptr<PlotKit::SeriesData> series = plot->stretchCurves().front().curve->series();
             QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 4));
             QVERIFY(!series->ensureResident(10, CHUNK + 10));
             QTRY_VERIFY(series->isChunkResident(0) && series->isChunkResident(1));
@@ -390,12 +407,10 @@ class TestRecordingJournalPresenter : public QObject {
             }
 
             const QString csv = m_dir->filePath(QStringLiteral("all.csv"));
-            RecordingExport save(csv, {QStringLiteral("Time (s)"), QStringLiteral("Temperature (°C)")},
-                                 qint64(plot->pointCount()), plot->exportRows());
-            plot->streamExport(&save);
-            QSignalSpy finished(&save, &RecordingExport::finished);
-            save.start(&m_pool);
+            QSignalSpy finished(recording(), &Recording::saved);
+            QVERIFY(recording()->save(csv));
             QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+            QCOMPARE(finished.at(0).at(0).value<RecordingExport::Outcome>(), RecordingExport::Outcome::Saved);
             QFile file(csv);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QList<QByteArray> lines = file.readAll().split('\n');
@@ -405,18 +420,19 @@ class TestRecordingJournalPresenter : public QObject {
                 QCOMPARE(cells.at(0).toDouble(), times[i]);
                 QCOMPARE(cells.at(1).toDouble(), temperatures[i]);
             }
-            path = journals.journal()->path();
+            path = recording()->journal()->path();
         }
 
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         journals.recover(path);
-        QCOMPARE(plot->pointCount(), total);
-        QVERIFY(plot->isPaging());
-        QCOMPARE(plot->segments().size(), 2u);
-        QCOMPARE(plot->segments()[0].status, 2);
-        QCOMPARE(plot->segments()[1].status, 3);
-        QCOMPARE(plot->segments()[1].curve->sliceBegin(), CHUNK + 4);  // joined to the stretch before
-        const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
+        QCOMPARE(recording()->size(), total);
+        QVERIFY(recording()->isPaging());
+        QCOMPARE(plot->stretchCurves().size(), 2u);
+        QCOMPARE(plot->stretchCurves()[0].status, 2);
+        QCOMPARE(plot->stretchCurves()[1].status, 3);
+        QCOMPARE(plot->stretchCurves()[1].curve->sliceBegin(), CHUNK + 4);  // joined to the stretch before
+        const std::shared_ptr<PlotKit::SeriesData> series = plot->stretchCurves().front().curve->series();
         QTRY_VERIFY((series->dropOldChunks(), series->droppedChunks() == 4));
         series->ensureResident(2 * CHUNK, 2 * CHUNK + 1);
         QTRY_VERIFY(series->isChunkResident(2));
@@ -428,14 +444,17 @@ class TestRecordingJournalPresenter : public QObject {
     // in memory.
     void aJournalSwitchedOffKeepsTheRestInMemory() {
         TemperaturePlotView *plot = m_control->plot_view();
-        plot->paging_resident_chunks = 1;
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
-        journals.journal_options.drain_interval = 10ms;
+        recording()->paging_resident_chunks = 1;
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
+        RecordingJournal::Options options;
+        options.drain_interval = 10ms;
         // Room for the header and about three chunks of readings.
-        journals.journal_options.sink_factory = [](const QString &path, qint64 keep) {
+        options.sink_factory = [](const QString &path, qint64 keep) {
             return std::make_unique<FillingSink>(RecordingJournal::openFile(path, keep),
                                                  qint64(3 * CHUNK * 21 + 200));
         };
+        journals.setJournalOptions(options);
         QSignalSpy status(&journals, &RecordingJournalPresenter::backup_status_signal);
         QTest::ignoreMessage(QtCriticalMsg,
                              QRegularExpression(QStringLiteral("switched off: the disk is full")));
@@ -449,7 +468,7 @@ class TestRecordingJournalPresenter : public QObject {
                 QTest::qWait(15);
         }
         QTRY_COMPARE(status.count(), 1);
-        const std::shared_ptr<PlotKit::SeriesData> series = plot->segments().front().curve->series();
+        const std::shared_ptr<PlotKit::SeriesData> series = plot->stretchCurves().front().curve->series();
         for (int k = 0; k < 10; ++k) {
             series->dropOldChunks();
             QTest::qWait(10);
@@ -465,7 +484,8 @@ class TestRecordingJournalPresenter : public QObject {
     // A recording that ended with the program, unsaved, is offered at the next start.
     void anUnsavedRecordingClosedNormallyIsOfferedNextTime() {
         const QString closed = leftBehind(m_dir->path(), START - 600, {1, 1, 1}, Ending::Closed);
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
         journals.startScan();
         QVERIFY(scanned.wait(5000));
@@ -477,7 +497,8 @@ class TestRecordingJournalPresenter : public QObject {
     // Unsaved journals over the size limit stay, and the status bar says where to deal with them.
     void overTheLimitPointsToTheRecordings() {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         journals.store()->max_total_bytes = 10;
         QSignalSpy messages(&journals, &RecordingJournalPresenter::message_signal);
         QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
@@ -495,21 +516,22 @@ class TestRecordingJournalPresenter : public QObject {
     void aRecoveredRecordingKeepsItsGap() {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
         {
-            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                               nullptr, m_dir->path());
             journals.recover(crashed);
             m_now = START;
-            m_control->plot_view()->updateTemperature(30.0);
-            QCOMPARE(m_control->plot_view()->pointCount(), 3u);
-            QCOMPARE(m_control->plot_view()->segments().size(), 2u);
-            QCOMPARE(m_control->plot_view()->segments()[1].curve->pointCount(), 1u);  // not joined
+            recording()->addTemperature(30.0);
+            QCOMPARE(recording()->size(), 3u);
+            QCOMPARE(m_control->plot_view()->stretchCurves().size(), 2u);
+            QCOMPARE(m_control->plot_view()->stretchCurves()[1].curve->pointCount(), 1u);  // not joined
         }
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(crashed);
         QCOMPARE(contents.count, 3u);
         QCOMPARE(contents.gaps, std::vector<std::size_t>{2});
-        m_control->plot_view()->loadRecording(contents.header.start_time, contents.elapsed,
-                                              contents.temperature, contents.status, contents.gaps);
-        QCOMPARE(m_control->plot_view()->segments().size(), 2u);
-        QCOMPARE(m_control->plot_view()->segments()[1].curve->pointCount(), 1u);
+        recording()->clear();
+        recording()->appendStored(contents.elapsed, contents.temperature, contents.status, contents.gaps);
+        QCOMPARE(m_control->plot_view()->stretchCurves().size(), 2u);
+        QCOMPARE(m_control->plot_view()->stretchCurves()[1].curve->pointCount(), 1u);
     }
 
     // File > Recordings lists the kept journals newest first, saves one as a data file straight
@@ -517,7 +539,8 @@ class TestRecordingJournalPresenter : public QObject {
     void recordingsDialogOpensSavesAndDeletes() {
         const QString older = leftBehind(m_dir->path(), START - 7200, {1, 1, 1}, Ending::Saved);
         const QString newer = leftBehind(m_dir->path(), START - 3600, {0, 2}, Ending::Closed);
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         journals.showRecordings(nullptr);
         RecordingsDialog *dialog = journals.recordingsDialog();
         QVERIFY(dialog);
@@ -554,8 +577,8 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(dialog->table->rowCount(), 1);
 
         dialog->open_button->click();
-        QCOMPARE(m_control->plot_view()->pointCount(), 2u);
-        QCOMPARE(journals.journal()->path(), newer);
+        QCOMPARE(recording()->size(), 2u);
+        QCOMPARE(recording()->journal()->path(), newer);
         QTRY_VERIFY(!journals.recordingsDialog());
     }
 
@@ -569,15 +592,17 @@ class TestRecordingJournalPresenter : public QObject {
         qputenv(RecordingJournalPresenter::ANSWER_VARIABLE, "recover");
         const auto unset = qScopeGuard([] { qunsetenv(RecordingJournalPresenter::ANSWER_VARIABLE); });
         {
-            RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                               nullptr, m_dir->path());
             QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
             journals.startScan();
             QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 3, 5000);
-            QCOMPARE(journals.journal()->path(), first);  // oldest last
-            journals.acceptSaved();
+            QCOMPARE(recording()->journal()->path(), first);  // oldest last
+            recording()->acceptSaved();
         }
         qunsetenv(RecordingJournalPresenter::ANSWER_VARIABLE);
-        RecordingJournalPresenter next(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter next(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                       nullptr, m_dir->path());
         QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
         next.startScan();
         QVERIFY(scanned.wait(5000));
@@ -599,7 +624,8 @@ class TestRecordingJournalPresenter : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(2'000'000, 'x'));
         }
-        RecordingJournalPresenter journals(m_control.get(), &m_pool, nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
         TemperaturePlotView *plot = m_control->plot_view();
         plot->updateTemperature(20.0);
         m_now += 2.0;
@@ -633,6 +659,8 @@ class TestRecordingJournalPresenter : public QObject {
     }
 
   private:
+    Recording *recording() const { return m_control->recording(); }
+
     QTemporaryDir m_settingsDir;
     QThreadPool m_pool;
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -83,13 +83,13 @@ class TestTemperatureGraphView : public QObject {
 
     void addReadings(int count, int status = 2) {
         double now = 1000.0;
-        panel->plot_view->setClock([&now] { return now; });
+        panel->plot_view->recording()->setClock([&now] { return now; });
         panel->plot_view->updateCurveColour(status);
         for (int i = 0; i < count; ++i) {
             panel->updateTemperature(20.0 + i);
             now += 1.0;
         }
-        panel->plot_view->setClock({});
+        panel->plot_view->recording()->setClock({});
     }
 
   private slots:
@@ -215,7 +215,7 @@ class TestTemperatureGraphView : public QObject {
         QFETCH(bool, result);
         QFETCH(bool, cleared);
         panel->plot_view->updateCurveColour(3);
-        panel->plot_view->recording_start_time = 123.0;
+        panel->plot_view->recording()->startProgramAt(123.0);
         if (readings)
             addReadings(readings);
         ScriptedDialogs dialogs(pressButton(QMessageBox::StandardButton(answer)));
@@ -223,11 +223,11 @@ class TestTemperatureGraphView : public QObject {
         QCOMPARE(dialogs.asked, readings ? QStringList{"Clear Data"} : QStringList{});
         if (cleared) {
             QVERIFY(!panel->plot_view->hasData());
-            QVERIFY(!panel->plot_view->recording_start_time);
+            QVERIFY(!panel->plot_view->recording_start_time());
         } else {
-            QCOMPARE(panel->plot_view->pointCount(), std::size_t(readings));
-            QVERIFY(panel->plot_view->recording_start_time);
-            QVERIFY(panel->plot_view->curveStatus() != 0);
+            QCOMPARE(panel->plot_view->recording()->size(), std::size_t(readings));
+            QVERIFY(panel->plot_view->recording_start_time());
+            QVERIFY(panel->plot_view->recording()->status() != 0);
         }
     }
 

@@ -24,7 +24,7 @@ struct Fixture {
     std::unique_ptr<TemperaturePlotView> view = std::make_unique<TemperaturePlotView>();
     double now = 1.7e9;
     Fixture() {
-        view->setClock([this] { return now; });
+        view->recording()->setClock([this] { return now; });
         view->resize(800, 500);
     }
     void reading(double temperature, double advance = 1.0) {
@@ -70,15 +70,15 @@ class TestTemperaturePlotView : public QObject {
         QFETCH(QList<int>, statusesBefore);
         QFETCH(int, expectedStatus);
         Fixture f;
-        QVERIFY(!f.view->recording_start_time);
+        QVERIFY(!f.view->recording_start_time());
         for (int status : statusesBefore)
             f.view->updateCurveColour(status);
         f.reading(25.0);
-        QCOMPARE(f.view->recording_start_time, std::optional<double>(1.7e9));
+        QCOMPARE(f.view->recording_start_time(), std::optional<double>(1.7e9));
         const auto [times, temperatures] = f.view->getData();
         QCOMPARE(times, std::vector<double>{0.0});
         QCOMPARE(temperatures, std::vector<double>{25.0});
-        const auto &segment = f.view->segments().back();
+        const auto &segment = f.view->stretchCurves().back();
         QCOMPARE(segment.status, expectedStatus);
         QCOMPARE(segment.curve->pen().color(), statusColour(expectedStatus));
         QCOMPARE(segment.curve->pointCount(), std::size_t(1));
@@ -100,9 +100,10 @@ class TestTemperaturePlotView : public QObject {
         Fixture f;
         f.reading(20.0);
         f.view->updateCurveColour(status);
-        QCOMPARE(int(f.view->segments().size()), segments);
-        QCOMPARE(f.view->segments().back().curve->pen().color(), QColor(colour));
-        QCOMPARE(f.view->segments().back().curve->pen().widthF(), 3.0);
+        f.reading(21.0);
+        QCOMPARE(int(f.view->stretchCurves().size()), segments);
+        QCOMPARE(f.view->stretchCurves().back().curve->pen().color(), QColor(colour));
+        QCOMPARE(f.view->stretchCurves().back().curve->pen().widthF(), 3.0);
     }
 
     // Heating, then reached, then cooling: three stretches, each starting at the last point of
@@ -124,7 +125,7 @@ class TestTemperaturePlotView : public QObject {
             if (t == 20)
                 f.view->updateCurveColour(3);
         }
-        const auto &segments = f.view->segments();
+        const auto &segments = f.view->stretchCurves();
         QCOMPARE(segments.size(), std::size_t(3));
         QCOMPARE(segments[0].status, 2);
         QCOMPARE(segments[1].status, 1);
@@ -135,7 +136,7 @@ class TestTemperaturePlotView : public QObject {
         QCOMPARE(segments[2].curve->xData().front(), 20.0);
         QCOMPARE(segments[2].curve->xData().back(), 30.0);
         // Every reading is held once.
-        QCOMPARE(f.view->pointCount(), std::size_t(31));
+        QCOMPARE(f.view->recording()->size(), std::size_t(31));
 
         vb->flushPendingUpdates();
         const QImage image = f.view->plot->grab().toImage();
@@ -180,7 +181,7 @@ class TestTemperaturePlotView : public QObject {
                 f.view->updateCurveColour(statusAt(t));
             f.reading(10.0 + t);
         }
-        QCOMPARE(f.view->segments().size(), std::size_t(4));
+        QCOMPARE(f.view->stretchCurves().size(), std::size_t(4));
         QCOMPARE(f.view->archivedCurves().size(), std::size_t(3));
         auto curveCount = [&f] {
             int count = 0;
@@ -189,7 +190,7 @@ class TestTemperaturePlotView : public QObject {
             return count;
         };
         QVERIFY2(curveCount() <= 4 + 3 + 1, qPrintable(QString::number(curveCount())));  // + setpoint line
-        QCOMPARE(f.view->pointCount(), std::size_t(61));
+        QCOMPARE(f.view->recording()->size(), std::size_t(61));
 
         for (const QString &theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
             f.view->setPlotColours(theme);
@@ -229,10 +230,10 @@ class TestTemperaturePlotView : public QObject {
         f.reading(22.0);
         f.view->updateCurveColour(3);
         f.reading(23.0);
-        QCOMPARE(f.view->segments().size(), std::size_t(2));
-        QCOMPARE(f.view->pointCount(), std::size_t(4));
-        QCOMPARE(f.view->segments().back().status, 3);
-        QCOMPARE(f.view->segments().back().curve->xData(), (std::vector<double>{2.0, 3.0}));
+        QCOMPARE(f.view->stretchCurves().size(), std::size_t(2));
+        QCOMPARE(f.view->recording()->size(), std::size_t(4));
+        QCOMPARE(f.view->stretchCurves().back().status, 3);
+        QCOMPARE(f.view->stretchCurves().back().curve->xData(), (std::vector<double>{2.0, 3.0}));
     }
 
     void pauseAndResume() {
@@ -241,10 +242,10 @@ class TestTemperaturePlotView : public QObject {
         // reading is time zero.
         f.view->setPlottingEnabled(false);
         f.reading(20.0, 5.0);
-        QVERIFY(f.view->recording_start_time);
+        QVERIFY(f.view->recording_start_time());
         QVERIFY(!f.view->hasData());
         f.view->setPlottingEnabled(true);
-        QVERIFY(!f.view->recording_start_time);
+        QVERIFY(!f.view->recording_start_time());
         f.reading(21.0);
         QCOMPARE(f.view->getData().first, std::vector<double>{0.0});
 
@@ -258,19 +259,26 @@ class TestTemperaturePlotView : public QObject {
         const auto [times, temperatures] = f.view->getData();
         QCOMPARE(times, (std::vector<double>{0.0, 61.0}));
         QCOMPARE(temperatures, (std::vector<double>{21.0, 22.0}));
-        QCOMPARE(f.view->segments().size(), std::size_t(1));
+        QCOMPARE(f.view->stretchCurves().size(), std::size_t(1));
 
-        // Status changes while paused still start stretches joined at the last plotted point;
-        // a change and a change back leave a one-point stretch.
+        // A status change and a change back while paused leave the stretch as it was; a change
+        // that stays joins the next reading to the last point before the pause in the new colour.
         f.view->setPlottingEnabled(false);
         f.view->updateCurveColour(2);
         f.view->updateCurveColour(0);
         f.view->setPlottingEnabled(true);
         f.reading(23.0);
-        const auto &segments = f.view->segments();
-        QCOMPARE(segments.size(), std::size_t(3));
-        QCOMPARE(segments[1].curve->xData(), std::vector<double>{61.0});
-        QCOMPARE(segments[2].curve->xData(), (std::vector<double>{61.0, 62.0}));
+        QCOMPARE(f.view->stretchCurves().size(), std::size_t(1));
+        QCOMPARE(f.view->stretchCurves()[0].curve->xData(), (std::vector<double>{0.0, 61.0, 62.0}));
+        f.view->setPlottingEnabled(false);
+        f.view->updateCurveColour(3);
+        f.reading(99.0);
+        f.view->setPlottingEnabled(true);
+        f.reading(24.0);
+        const auto &segments = f.view->stretchCurves();
+        QCOMPARE(segments.size(), std::size_t(2));
+        QCOMPARE(segments[1].status, 3);
+        QCOMPARE(segments[1].curve->xData(), (std::vector<double>{62.0, 64.0}));
     }
 
     void clearPlotStartsOver() {
@@ -284,9 +292,9 @@ class TestTemperaturePlotView : public QObject {
 
         f.view->clearPlot();
         QVERIFY(!f.view->hasData());
-        QVERIFY(f.view->segments().empty());
-        QCOMPARE(f.view->curveStatus(), 0);
-        QVERIFY(!f.view->recording_start_time);
+        QVERIFY(f.view->stretchCurves().empty());
+        QCOMPARE(f.view->recording()->status(), 0);
+        QVERIFY(!f.view->recording_start_time());
         QVERIFY(f.view->plottingEnabled());
         QCOMPARE(f.view->getSetpoints().size(), std::size_t(2));
         QCOMPARE(f.view->setpoint_line->pointCount(), std::size_t(3));  // two steps: across, up, across
@@ -296,7 +304,7 @@ class TestTemperaturePlotView : public QObject {
         f.reading(35.0);
         f.view->updateCurveColour(2);
         f.reading(36.0);
-        const auto &segments = f.view->segments();
+        const auto &segments = f.view->stretchCurves();
         QCOMPARE(segments.size(), std::size_t(2));
         QCOMPARE(segments[0].status, 0);
         QCOMPARE(segments[0].curve->xData(), std::vector<double>{0.0});
@@ -304,32 +312,43 @@ class TestTemperaturePlotView : public QObject {
         QCOMPARE(segments[1].curve->xData(), (std::vector<double>{0.0, 1.0}));
     }
 
-    void getDataCopiesAndVisitStreamsEverything() {
+    void getDataCopies() {
         Fixture f;
         auto empty = f.view->getData();
         QVERIFY(empty.first.empty() && empty.second.empty());
-        int visits = 0;
-        f.view->visitData([&](const double *, const double *, std::size_t) { ++visits; });
-        QCOMPARE(visits, 0);
-
-        // Long enough to cross block boundaries, with stretches along the way.
-        for (int i = 0; i < 20000; ++i) {
-            if (i % 3000 == 0)
-                f.view->updateCurveColour(1 + (i / 3000) % 3);
+        for (int i = 0; i < 20000; ++i)
             f.reading(std::sin(i * 0.01), 0.01);
-        }
         auto [times, temperatures] = f.view->getData();
         QCOMPARE(times.size(), std::size_t(20000));
-        std::vector<double> visitedTimes, visitedTemperatures;
-        f.view->visitData([&](const double *t, const double *y, std::size_t n) {
-            visitedTimes.insert(visitedTimes.end(), t, t + n);
-            visitedTemperatures.insert(visitedTemperatures.end(), y, y + n);
-        });
-        QCOMPARE(visitedTimes, times);
-        QCOMPARE(visitedTemperatures, temperatures);
-
+        QCOMPARE(temperatures[100], std::sin(1.0));
         times.assign(times.size(), -1.0);
         QCOMPARE(f.view->getData().first.front(), 0.0);
+    }
+
+    // The view draws the recording it is given, and lets go of it when it goes.
+    void showsTheRecordingItIsGiven() {
+        Fixture f;
+        f.reading(20.0);
+        auto recording = std::make_unique<Recording>();
+        recording->setClock([&f] { return f.now; });
+        recording->setStatus(2);
+        recording->addTemperature(30.0);
+        recording->addTemperature(31.0);
+        f.view->setRecording(recording.get());
+        QCOMPARE(f.view->stretchCurves().size(), std::size_t(1));
+        QCOMPARE(f.view->stretchCurves()[0].status, 2);
+        QCOMPARE(f.view->getData().second, (std::vector<double>{30.0, 31.0}));
+        recording->addTemperature(32.0);
+        QCOMPARE(f.view->stretchCurves()[0].curve->pointCount(), std::size_t(3));
+        recording->clear();
+        QVERIFY(f.view->stretchCurves().empty());
+        recording->addTemperature(33.0);
+        QCOMPARE(f.view->stretchCurves().size(), std::size_t(1));
+        recording.reset();
+        QVERIFY(!f.view->hasData());
+        QVERIFY(f.view->stretchCurves().empty());
+        f.reading(21.0);
+        QCOMPARE(f.view->recording()->size(), std::size_t(1));
     }
 
     void themeRecoloursEverything() {
@@ -341,7 +360,7 @@ class TestTemperaturePlotView : public QObject {
         f.view->loadSetpoints({{5.0, 30.0}});
         apply_light_theme(*qApp);
         f.view->setPlotColours(QStringLiteral("light"));
-        for (const auto &segment : f.view->segments())
+        for (const auto &segment : f.view->stretchCurves())
             QCOMPARE(segment.curve->pen().color(), statusColour(segment.status, QStringLiteral("light")));
         const QColor axis(Defaults::AXIS_COLOUR["light"]);
         const QColor cross(Defaults::CROSS_COLOUR["light"]);
@@ -352,7 +371,7 @@ class TestTemperaturePlotView : public QObject {
         QCOMPARE(f.view->setpoint_line->pen().color(), cross);
         QCOMPARE(f.view->setpoint_line->pen().style(), Qt::DashLine);
         QCOMPARE(f.view->setpointMarkers().front()->dot()->brush().color(), cross);
-        QCOMPARE(f.view->pointCount(), std::size_t(4));
+        QCOMPARE(f.view->recording()->size(), std::size_t(4));
         apply_dark_theme(*qApp);
     }
 

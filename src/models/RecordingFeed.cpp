@@ -1,25 +1,28 @@
-#include "presenters/RecordingFeed.h"
+#include "models/RecordingFeed.h"
 
+#include "models/Recording.h"
 #include "models/StageSession.h"
-#include "util/SteadyWallClock.h"
-#include "views/TemperaturePlotView.h"
 
-RecordingFeed::RecordingFeed(StageSession *session, TemperaturePlotView *plot, QObject *parent)
-    : QObject(parent), m_plot(plot) {
+RecordingFeed::RecordingFeed(StageSession *session, Recording *recording, QObject *parent)
+    : QObject(parent), m_recording(recording) {
     connect(session, &StageSession::temperature, this, &RecordingFeed::_onTemperature);
     connect(session, &StageSession::status, this, &RecordingFeed::_onStatus);
     // A loop that ends leaves its last interval unfinished.
     connect(session, &StageSession::finished, this, &RecordingFeed::flush);
     connect(session, &StageSession::connection_error, this, &RecordingFeed::flush);
     connect(session, &StageSession::communication_error, this, &RecordingFeed::flush);
-    connect(plot, &TemperaturePlotView::recordingCleared, this, [this] {
-        m_aggregator.reset();
-        m_report.reset();
-    });
+    connect(session, &StageSession::program_started, recording, &Recording::programStarted);
+    connect(session, &StageSession::program_progress, recording, &Recording::programProgressed);
+    connect(session, &StageSession::program_finished, recording, &Recording::programEnded);
+    connect(recording, &Recording::reset, this, &RecordingFeed::_forget);
+    // Readings counted from the old time zero do not belong to a program that starts, also when there
+    // was nothing recorded to clear.
+    connect(recording, &Recording::startTimeChanged, this, &RecordingFeed::_forget);
 }
 
-double RecordingFeed::_now() const {
-    return m_clock ? m_clock() : SteadyWallClock::now();
+void RecordingFeed::_forget() {
+    m_aggregator.reset();
+    m_report.reset();
 }
 
 void RecordingFeed::setInterval(double seconds) {
@@ -33,35 +36,29 @@ void RecordingFeed::flush() {
 void RecordingFeed::setPlottingEnabled(bool enabled) {
     if (!enabled)
         flush();
-    m_plot->setPlottingEnabled(enabled);
+    m_recording->setEnabled(enabled);
 }
 
 void RecordingFeed::_onTemperature(double temperature) {
-    // Every reading as it comes: the plot stamps it itself, as it always has.
+    // Every reading as it comes, stamped by the recording itself.
     if (m_aggregator.interval() <= 0.0) {
-        m_plot->updateTemperature(temperature);
+        m_recording->addTemperature(temperature);
         return;
     }
-    // The first reading starts the recording's clock, even while plotting is paused.
-    if (!m_plot->recording_start_time)
-        m_plot->recording_start_time = _now();
-    if (!m_plot->plottingEnabled()) {
-        m_aggregator.reset();
-        m_report.reset();
+    // The first reading starts the recording's clock, even while it is paused.
+    const double now = m_recording->now();
+    const double start = m_recording->startClock(now);
+    if (!m_recording->isEnabled()) {
+        _forget();
         return;
     }
-    // A program that starts resets time zero, also when there was nothing plotted to clear: readings
-    // counted from the old one do not belong to the new recording.
-    if (m_aggregator.pending() && m_start != m_plot->recording_start_time)
-        m_aggregator.reset();
-    m_start = m_plot->recording_start_time;
-    m_report = ReadingAggregator::Reading{_now() - *m_start, temperature, -1};
+    m_report = ReadingAggregator::Reading{now - start, temperature, -1};
 }
 
 // The loop sends a report's status right after its temperature: the pair is one reading.
 void RecordingFeed::_onStatus(int status) {
     if (m_aggregator.interval() <= 0.0 || !m_report) {
-        m_plot->updateCurveColour(status);
+        m_recording->setStatus(status);
         return;
     }
     ReadingAggregator::Reading reading = *std::exchange(m_report, std::nullopt);
@@ -74,6 +71,6 @@ void RecordingFeed::_onStatus(int status) {
 void RecordingFeed::_record(const std::optional<ReadingAggregator::Reading> &reading) {
     if (!reading)
         return;
-    m_plot->addReading(reading->time, reading->temperature);
-    m_plot->updateCurveColour(reading->status);
+    m_recording->addReading(reading->time, reading->temperature);
+    m_recording->setStatus(reading->status);
 }
