@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CentralWidget::CentralWidget(QWidget *parent) : QWidget(parent) {
     console_view = new TemperatureConsoleView(this);
     console_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
@@ -76,7 +78,18 @@ void CentralWidget::resizeWindow(bool expanded) {
         const QSize base = m_stretchedSize.value_or(top->size());
         top->resize(base.expandedTo(minimum).boundedTo(maximum));
     } else {
-        const QSize size = COMPACT_WINDOW_SIZE.expandedTo(console_view->sizeHint()).boundedTo(available);
+        QSize size = COMPACT_WINDOW_SIZE.expandedTo(console_view->sizeHint());
+        // The fault banner wraps: at the compact width it may need more lines than the size hints
+        // allow for, on top of the bars around this widget.
+        if (layout() && layout()->hasHeightForWidth()) {
+            if (top->layout())
+                top->layout()->activate();
+            // As laid out now, or by the size hints before the window has been.
+            const QSize around = (top->size() - this->size()).expandedTo(top->sizeHint() - sizeHint());
+            const int needed = around.height() + layout()->totalHeightForWidth(size.width() - around.width());
+            size.setHeight(std::max(size.height(), needed));
+        }
+        size = size.boundedTo(available);
         top->setMinimumSize(size);
         top->setMaximumSize(size);
         top->resize(size);

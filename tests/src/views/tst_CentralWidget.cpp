@@ -5,9 +5,15 @@
 #include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 class TestCentralWidget : public QObject {
@@ -20,6 +26,8 @@ class TestCentralWidget : public QObject {
     void expandingTwiceChangesNothing();
     void expandedSizeIsRemembered();
     void toggleButtonFollowsAndFanView();
+    void faultBannerFitsTheCompactWindow_data();
+    void faultBannerFitsTheCompactWindow();
 
   private:
     // The window's frame is part of what must fit the screen.
@@ -95,6 +103,46 @@ void TestCentralWidget::toggleButtonFollowsAndFanView() {
     m_view->enableControls(false);
     QVERIFY(m_view->console_view->graph_toggle_button->isEnabled());
     QVERIFY(m_view->console_view->fan_toggle_button->isEnabled());
+}
+
+void TestCentralWidget::faultBannerFitsTheCompactWindow_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("fanView");
+    for (int fault : {1, 2, 3, 4, 7}) {
+        QTest::addRow("fault %d", fault) << fault << false;
+        QTest::addRow("fault %d, fan view", fault) << fault << true;
+    }
+}
+
+// The compact window grows for the banner's wrapped lines, without squeezing the console.
+void TestCentralWidget::faultBannerFitsTheCompactWindow() {
+    QFETCH(int, fault);
+    QFETCH(bool, fanView);
+    // The bars of the real window take their share of its fixed height.
+    m_window->menuBar()->addMenu(QStringLiteral("File"));
+    m_window->addToolBar(QStringLiteral("Connection"))->addWidget(new QComboBox);
+    m_window->statusBar()->showMessage(QStringLiteral("Connected."));
+    QTest::qWait(50);
+    m_view->toggleFanView(fanView);
+    m_view->resizeWindow(false);
+    const QSize compact = m_window->size();
+    TemperatureConsoleView *console = m_view->console_view;
+    console->updateFaultStatus(fault);
+    QLabel *banner = console->fault_banner;
+    QTRY_VERIFY(banner->isVisible());
+    QTest::qWait(50);
+    QVERIFY2(banner->height() >= banner->heightForWidth(banner->width()),
+             qPrintable(QStringLiteral("%1 px for %2 px of text")
+                            .arg(banner->height())
+                            .arg(banner->heightForWidth(banner->width()))));
+    for (QAbstractSpinBox *box : console->findChildren<QAbstractSpinBox *>()) {
+        if (box->isVisible())
+            QVERIFY2(
+                box->height() >= box->sizeHint().height(),
+                qPrintable(QStringLiteral("%1 px of %2").arg(box->height()).arg(box->sizeHint().height())));
+    }
+    console->updateFaultStatus(0);
+    QTRY_COMPARE(m_window->size(), compact);
 }
 
 QTEST_MAIN(TestCentralWidget)
