@@ -564,6 +564,10 @@ void MainWindow::_connectJournal() {
             &ControlPresenter::resumeProgram);
     connect(journal_presenter, &RecordingJournalPresenter::backup_status_signal, status_bar_view,
             &StatusBar::updateBackupStatus);
+    // Readings that arrive while plotting is paused are dropped: the status bar says so throughout.
+    connect(main_view->graph_view->plot_controls_view->plotting_button, &QAbstractButton::toggled,
+            status_bar_view,
+            [bar = status_bar_view](bool plotting) { bar->updatePlottingPaused(!plotting); });
     connect(journal_presenter, &RecordingJournalPresenter::message_signal, status_bar_view,
             [bar = status_bar_view](const QString &text) { bar->showMessage(text); });
     connect(menu_bar_presenter, &MenuBarPresenter::recordings_signal, journal_presenter,

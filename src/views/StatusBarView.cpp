@@ -21,6 +21,11 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent) {
     addPermanentWidget(fault_label);
 
     // Left of the update label, which keeps the right end.
+    plotting_label = new QLabel(tr("Plotting paused: readings are not recorded."), this);
+    plotting_label->setTextFormat(Qt::PlainText);
+    plotting_label->hide();
+    addPermanentWidget(plotting_label);
+
     backup_label = new QLabel(this);
     backup_label->setTextFormat(Qt::PlainText);
     backup_label->hide();
@@ -67,6 +72,10 @@ void StatusBar::updateFaultStatus(int fault) {
 void StatusBar::updateBackupStatus(const QString &text) {
     backup_label->setText(text);
     backup_label->setVisible(!text.isEmpty());
+}
+
+void StatusBar::updatePlottingPaused(bool paused) {
+    plotting_label->setVisible(paused);
 }
 
 void StatusBar::startUpdateCheck() {

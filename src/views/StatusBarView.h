@@ -19,6 +19,8 @@ class StatusBar : public QStatusBar {
     QLabel *update_label;
     // Says why the recording is not backed up; empty and hidden while it is.
     QLabel *backup_label;
+    // Shown while plotting is paused, when the readings that arrive are dropped.
+    QLabel *plotting_label;
     // Empties the update label after an error or a "no update" verdict. One timer, restarted
     // by every new text, so an older check can never wipe a newer check's text.
     QTimer clear_timer;
@@ -43,6 +45,7 @@ class StatusBar : public QStatusBar {
     void updateAvailable(const QString &version);
     void clearError();
     void updateBackupStatus(const QString &text);
+    void updatePlottingPaused(bool paused);
 
   protected:
     bool event(QEvent *event) override;

@@ -61,7 +61,8 @@ TemperaturePlotToolbar::TemperaturePlotToolbar(QWidget *parent) : QToolBar(paren
 
 void TemperaturePlotToolbar::togglePlottingIcon(bool checked) {
     set_hover_tips(
-        checked ? tr("Pause plotting the temperature data.") : tr("Resume plotting the temperature data."),
+        checked ? tr("Pause plotting the temperature data. While paused, readings are not recorded.")
+                : tr("Resume plotting the temperature data. Plotting paused: readings are not recorded."),
         plotting_button);
 }
 

@@ -5,6 +5,7 @@
 
 #include "HalvexDeviceFinder/port_listing.h"
 #include "HalvexDeviceFinder/usb_ids.h"
+#include "HalvexWidgets/CheckableControlButton.h"
 #include "HalvexWidgets/ColourTheme.h"
 #include "HalvexWidgets/RGIconToggleButton.h"
 #include "StageSim/StageSimulator.h"
@@ -22,10 +23,12 @@
 #include "views/StatusBarView.h"
 #include "views/TemperatureConsoleView.h"
 #include "views/TemperatureGraphView.h"
+#include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -148,6 +151,7 @@ class TestMainWindow : public QObject {
     void closeWithoutQuestionLeavesStageEnabled();
     void communicationErrorShowsDialogAndDisconnects();
     void menuDrivesTheConnection();
+    void pausedPlottingIsSaidInTheStatusBar();
     void debugLoggingSaidAtStartup_data();
     void debugLoggingSaidAtStartup();
 
@@ -487,6 +491,23 @@ void TestMainWindow::communicationErrorShowsDialogAndDisconnects() {
     QVERIFY(m_window->menu_bar_view->search_action->isEnabled());
     QVERIFY(!m_window->control_presenter->isConnected());
     box->close();
+}
+
+// Readings that arrive while plotting is paused are dropped; the status bar says so for as long as
+// it lasts, whatever messages come meanwhile.
+void TestMainWindow::pausedPlottingIsSaidInTheStatusBar() {
+    open();
+    QLabel *label = m_window->status_bar_view->plotting_label;
+    QVERIFY(label->isHidden());
+    QAbstractButton *plotting = m_window->main_view->graph_view->plot_controls_view->plotting_button;
+    plotting->click();
+    QVERIFY(!plotting->isChecked());
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), QStringLiteral("Plotting paused: readings are not recorded."));
+    m_window->status_bar_view->showMessage(QStringLiteral("Something else."));
+    QVERIFY(!label->isHidden());
+    plotting->click();
+    QVERIFY(label->isHidden());
 }
 
 void TestMainWindow::menuDrivesTheConnection() {

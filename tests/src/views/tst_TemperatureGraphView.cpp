@@ -106,9 +106,12 @@ class TestTemperatureGraphView : public QObject {
         QVERIFY(!setpointBar->play_pause_button->isChecked());
         QVERIFY(!setpointBar->play_pause_button->isEnabled());
         QCOMPARE(plotBar->plotting_button->icon().name(), glyph(QStringLiteral("mdi6.eye")));
-        QCOMPARE(plotBar->plotting_button->toolTip(), QStringLiteral("Pause plotting the temperature data."));
-        QCOMPARE(plotBar->plotting_button->statusTip(),
-                 QStringLiteral("Pause plotting the temperature data."));
+        QCOMPARE(
+            plotBar->plotting_button->toolTip(),
+            QStringLiteral("Pause plotting the temperature data. While paused, readings are not recorded."));
+        QCOMPARE(
+            plotBar->plotting_button->statusTip(),
+            QStringLiteral("Pause plotting the temperature data. While paused, readings are not recorded."));
         for (QWidget *button : plotBar->findChildren<AutoSizeControlButton *>())
             QCOMPARE(button->size(), QSize(43, 43));
         QCOMPARE(plotBar->orientation(), Qt::Vertical);
@@ -139,7 +142,8 @@ class TestTemperatureGraphView : public QObject {
                  QStringLiteral("Stop adding temperature setpoints to the graph."));
         QTest::mouseClick(panel->plot_controls_view->plotting_button, Qt::LeftButton);
         QCOMPARE(panel->plot_controls_view->plotting_button->toolTip(),
-                 QStringLiteral("Resume plotting the temperature data."));
+                 QStringLiteral(
+                     "Resume plotting the temperature data. Plotting paused: readings are not recorded."));
         QCOMPARE(panel->plot_controls_view->plotting_button->icon().name(),
                  glyph(QStringLiteral("mdi6.eye-off")));
     }
