@@ -53,7 +53,7 @@ QVariantList pairList(const std::pair<double, double> &pair) {
 // receiver on the loop's thread leaves the loop with valid state until it has ended.
 class ControlThread::Loop {
   public:
-    enum class Setting { Enable, Setpoint, Margin, RampTime };
+    using Setting = ControlRequests::Setting;
 
     explicit Loop(std::shared_ptr<PeltierStage> device);
     ~Loop();
@@ -464,28 +464,8 @@ std::optional<QVariant> ControlThread::Loop::_getDeviceAttribute(const QString &
     throw InvalidArgumentError(QStringLiteral("PeltierStage has no readable attribute '%1'").arg(attribute));
 }
 
-void ControlThread::setEnable(bool enable) {
-    log_function_start(lcControlThread(), QStringLiteral("setEnable"),
-                       {{QStringLiteral("enable"), valueText(enable)}});
-    m_loop->queueWrite(Loop::Setting::Enable, enable ? 1.0 : 0.0);
-}
-
-void ControlThread::setSetpoint(double setpoint) {
-    log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
-                       {{QStringLiteral("setpoint"), valueText(setpoint)}});
-    m_loop->queueWrite(Loop::Setting::Setpoint, setpoint);
-}
-
-void ControlThread::setMargin(double margin) {
-    log_function_start(lcControlThread(), QStringLiteral("setMargin"),
-                       {{QStringLiteral("margin"), valueText(margin)}});
-    m_loop->queueWrite(Loop::Setting::Margin, margin);
-}
-
-void ControlThread::setRampTime(double ramp_time) {
-    log_function_start(lcControlThread(), QStringLiteral("setRampTime"),
-                       {{QStringLiteral("ramp_time"), valueText(ramp_time)}});
-    m_loop->queueWrite(Loop::Setting::RampTime, ramp_time);
+void ControlThread::queueSetting(Setting setting, double value) {
+    m_loop->queueWrite(setting, value);
 }
 
 bool ControlThread::isEnabled() {

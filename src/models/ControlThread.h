@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/ControlRequests.h"
 #include "models/ControlSignals.h"
 #include "models/ProgramPlayer.h"
 #include "models/SetpointProgram.h"
@@ -22,7 +23,7 @@ class PeltierStage;
 //
 // Runs once on a thread pool; automatic deletion is off, so the owner keeps it until it has seen
 // `finished` or an error signal. Request operations may be called from any thread.
-class ControlThread : public QRunnable {
+class ControlThread : public QRunnable, public ControlRequests {
   public:
     // (seconds after the program's start, temperature in degrees Celsius)
     using Setpoint = std::pair<double, double>;
@@ -48,10 +49,8 @@ class ControlThread : public QRunnable {
     std::optional<QVariant> queueFunction(Function function, const QVariantList &arguments = {},
                                           bool wait = false);
 
-    void setEnable(bool enable);
-    void setSetpoint(double setpoint);
-    void setMargin(double margin);
-    void setRampTime(double ramp_time);
+    // setEnable, setSetpoint, setMargin and setRampTime come from ControlRequests.
+    void queueSetting(Setting setting, double value) override;
     // Asks the loop for the stage's enable state and waits; false when the loop cannot answer.
     bool isEnabled();
 

@@ -218,24 +218,9 @@ void StageSession::_returned(ControlThread *thread) {
     _startPending();
 }
 
-void StageSession::setEnable(bool enable) {
+void StageSession::queueSetting(Setting setting, double value) {
     if (m_current)
-        m_current->setEnable(enable);
-}
-
-void StageSession::setSetpoint(double setpoint) {
-    if (m_current)
-        m_current->setSetpoint(setpoint);
-}
-
-void StageSession::setMargin(double margin) {
-    if (m_current)
-        m_current->setMargin(margin);
-}
-
-void StageSession::setRampTime(double ramp_time) {
-    if (m_current)
-        m_current->setRampTime(ramp_time);
+        m_current->queueSetting(setting, value);
 }
 
 bool StageSession::isEnabled() {

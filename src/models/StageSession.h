@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/ErrorRecord.h"
+#include "models/ControlRequests.h"
 #include "models/ControlSignals.h"
 #include "models/ControlThread.h"
 
@@ -24,7 +25,7 @@ class QThreadPool;
 //
 // Lives on the user-interface thread; every operation is called there. The pool must outlive the
 // session's loops: the owner stops the session (or destroys it) before waiting for the pool.
-class StageSession : public ControlSignals {
+class StageSession : public ControlSignals, public ControlRequests {
     Q_OBJECT
   public:
     using Setpoint = ControlThread::Setpoint;
@@ -68,10 +69,8 @@ class StageSession : public ControlSignals {
     // reading takes to arrive. Everything else listens to the session itself.
     ControlSignals *loopSignals() const { return m_current ? m_current->controlSignals() : nullptr; }
 
-    void setEnable(bool enable);
-    void setSetpoint(double setpoint);
-    void setMargin(double margin);
-    void setRampTime(double ramp_time);
+    // setEnable, setSetpoint, setMargin and setRampTime come from ControlRequests.
+    void queueSetting(Setting setting, double value) override;
     // The fan speed in percent; queued like the setters.
     void setFan(double percent);
     // Asks the loop and waits (one exchange at most after the pass in progress); false with no loop.
