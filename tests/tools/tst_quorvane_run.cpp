@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -110,6 +111,8 @@ class TestQuorvaneRun : public QObject {
     void recordsLikeTheWindow();
     void recordingWithoutDataFileIsOffered();
     void fullDiskKeepsTheOldFile();
+    void dataToStandardOutput_data();
+    void dataToStandardOutput();
     void stageFaultsEndTheRun_data();
     void stageFaultsEndTheRun();
     void playsAProgram();
@@ -273,6 +276,8 @@ void TestQuorvaneRun::refusesBadCommandLines_data() {
     QTest::newRow("data file exists, no extension given")
         << QStringList{"play", "p.json", "--out", "{dir}/exists"} << "exists; give --overwrite";
     QTest::newRow("overwrite without data file") << QStringList{"record", "--overwrite"} << "only with --out";
+    QTest::newRow("data and progress both on standard output")
+        << QStringList{"record", "--out", "-", "--json"} << "both write to standard output";
 }
 
 void TestQuorvaneRun::refusesBadCommandLines() {
@@ -509,6 +514,48 @@ void TestQuorvaneRun::fullDiskKeepsTheOldFile() {
     RecordingJournalStore store(journalFolder(), &pool);
     for (const RecordingJournalStore::Summary &journal : store.summaries())
         QVERIFY(!journal.saved);
+}
+
+void TestQuorvaneRun::dataToStandardOutput_data() {
+    QTest::addColumn<bool>("fullOutput");
+    QTest::newRow("read") << false;
+    // The data cannot go out: they stay in a file, and the run says where.
+    QTest::newRow("full") << true;
+}
+
+void TestQuorvaneRun::dataToStandardOutput() {
+    QFETCH(bool, fullOutput);
+    QProcess *process =
+        start({QStringLiteral("record"), QStringLiteral("--simulate"), QStringLiteral("--duration"),
+               QStringLiteral("2s"), QStringLiteral("--out"), QStringLiteral("-")},
+              0, fullOutput ? QStringLiteral("\"$@\" >/dev/full") : QString());
+    QVERIFY(waitFor(*process, 30000));
+    const QByteArray out = process->readAllStandardOutput();
+    const QByteArray err = process->readAllStandardError();
+    const QString kept =
+        m_data.filePath(QStringLiteral("Halvex Quorvane run %1.csv").arg(process->processId()));
+    if (fullOutput) {
+        QCOMPARE(process->exitCode(), 1);
+        const QRegularExpressionMatch where =
+            QRegularExpression(
+                QStringLiteral("Cannot write the data to standard output: No space left on device\\. "
+                               "They are kept in (.+\\.csv)\\."))
+                .match(QString::fromUtf8(err));
+        QVERIFY2(where.hasMatch(), err.constData());
+        QCOMPARE(QFileInfo(where.captured(1)).absolutePath(), QFileInfo(m_data.path()).absoluteFilePath());
+        QVERIFY(csvRows(where.captured(1)).size() > 20);
+        return;
+    }
+    QVERIFY2(process->exitCode() == 0, err.constData());
+    // Only the data file: the progress lines stay off standard output.
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.first(), QByteArray("Time (s),Temperature (\xC2\xB0"
+                                       "C)\r"));
+    QVERIFY2(lines.size() > 20, out.constData());
+    for (const QByteArray &line : lines.mid(1, lines.size() - 2))
+        QVERIFY2(line.count(',') == 1 && line.endsWith('\r'), line.constData());
+    QVERIFY(out.endsWith("\r\n"));
+    QVERIFY(!QFile::exists(kept));
 }
 
 void TestQuorvaneRun::stageFaultsEndTheRun_data() {

@@ -119,7 +119,8 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
                         "interrupted)."),
          QStringLiteral("TIME")},
         {QStringLiteral("out"),
-         QStringLiteral("record, play: the data file, comma (.csv) or tab (.txt) delimited."),
+         QStringLiteral("record, play: the data file, comma (.csv) or tab (.txt) delimited; - for standard "
+                        "output (comma-delimited)."),
          QStringLiteral("FILE")},
         {QStringLiteral("overwrite"),
          QStringLiteral("record, play: replace the --out file when it exists (refused otherwise).")},
@@ -242,6 +243,12 @@ std::optional<int> RunCommandLine::parse(const QStringList &arguments) {
         out = parser.value(QStringLiteral("out"));
         if (out.isEmpty())
             return refuse(arguments, QStringLiteral("--out needs a file name."));
+        data_to_stdout = out == QLatin1String("-");
+        if (data_to_stdout && json)
+            return refuse(arguments,
+                          QStringLiteral("--out - and --json both write to standard output; choose one."));
+    }
+    if (parser.isSet(QStringLiteral("out")) && !data_to_stdout) {
         if (out.endsWith(QLatin1Char('/')) || QFileInfo(out).isDir())
             return refuse(arguments, QStringLiteral("--out needs a file name, not the folder %1.").arg(out));
         const QFileInfo file(out);

@@ -40,6 +40,8 @@ class RunCommandLine {
     // record and play
     std::optional<double> duration;  // seconds
     QString out;
+    // --out -: the data file goes to standard output, comma-delimited, once the run has ended.
+    bool data_to_stdout = false;
     bool overwrite = false;
     QString program;
     bool disable_at_end = false;

@@ -12,11 +12,14 @@
 #include "models/StageSession.h"
 #include "models/hardware_models/PeltierStage.h"
 #include "models/hardware_models/SerialPortError.h"
+#include "software_metadata.h"
 #include "util/Defaults.h"
 #include "util/LoggingFunctions.h"
 #include "util/SteadyWallClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -505,7 +508,7 @@ void StageRunner::_afterLoop() {
     _disableAfterLoop();
     m_phase = Phase::Saving;
     if (m_recording && m_recording->hasData()) {
-        if (!m_options.out.isEmpty() && m_recording->save(m_options.out))
+        if (!m_options.out.isEmpty() && m_recording->save(_dataPath()))
             return;
         const QString journal = m_recording->journalPath();
         m_recording->closeJournal();
@@ -534,7 +537,9 @@ void StageRunner::_disableAfterLoop() {
 void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path) {
     const QString journal = m_recording->journalPath();
     m_recording->closeJournal();
-    if (outcome == RecordingExport::Outcome::Saved) {
+    if (outcome == RecordingExport::Outcome::Saved && m_options.data_to_stdout) {
+        _copyToStdout(path);
+    } else if (outcome == RecordingExport::Outcome::Saved) {
         _message(QStringLiteral("Data saved to %1").arg(path));
     } else {
         if (outcome == RecordingExport::Outcome::Failed) {
@@ -549,6 +554,50 @@ void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &fa
             m_exit = RunCommandLine::EXIT_SAVE_FAILED;
     }
     _end();
+}
+
+QString StageRunner::_dataPath() const {
+    if (!m_options.data_to_stdout)
+        return m_options.out;
+    // Written whole first, like any data file, and only then copied out: a failed save never sends
+    // half a file down the pipe.
+    const QString path = QDir::temp().filePath(QStringLiteral("%1 run %2.csv")
+                                                   .arg(software_metadata::PRODUCT_NAME)
+                                                   .arg(QCoreApplication::applicationPid()));
+    QFile::remove(path);
+    return path;
+}
+
+void StageRunner::_copyToStdout(const QString &path) {
+    QFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        while (problem.isEmpty() && !file.atEnd()) {
+            const QByteArray chunk = file.read(1 << 20);
+            if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+                problem = file.errorString();
+            errno = 0;
+            if (problem.isEmpty() && std::fwrite(chunk.constData(), 1, std::size_t(chunk.size()), stdout) !=
+                                         std::size_t(chunk.size()))
+                problem = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        }
+        errno = 0;
+        if (problem.isEmpty() && std::fflush(stdout) != 0)
+            problem = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        file.close();
+    }
+    if (problem.isEmpty()) {
+        QFile::remove(path);
+        _message(QStringLiteral("Data written to standard output."));
+        return;
+    }
+    // The data file stands in for the one standard output should have been.
+    _error(QStringLiteral("Cannot write the data to standard output: %1. They are kept in %2.")
+               .arg(problem, path));
+    if (m_exit == RunCommandLine::EXIT_DONE || m_exit == RunCommandLine::EXIT_INTERRUPTED)
+        m_exit = RunCommandLine::EXIT_SAVE_FAILED;
 }
 
 void StageRunner::_end() {
@@ -588,7 +637,8 @@ void StageRunner::_printStatus() {
 }
 
 void StageRunner::_printProgress() {
-    if (m_options.quiet || !m_recording || !m_recording->startTime())
+    // Standard output carries the data file.
+    if (m_options.quiet || m_options.data_to_stdout || !m_recording || !m_recording->startTime())
         return;
     const double elapsed = SteadyWallClock::now() - *m_recording->startTime();
     const bool playing = m_options.command == RunCommandLine::Command::Play && m_progress;

@@ -71,6 +71,10 @@ class StageRunner : public QObject {
     void _disableAfterLoop();
     void _saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path);
     void _end();
+    // Where the save writes: --out, or for --out - a file in the temporary folder that is then
+    // copied to standard output.
+    QString _dataPath() const;
+    void _copyToStdout(const QString &path);
 
     void _message(const QString &text) const;
     void _error(const QString &text) const;
