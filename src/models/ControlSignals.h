@@ -29,4 +29,7 @@ class ControlSignals : public QObject {
     void finished();
     // Where a playing program stands: when it takes a point and about once a second.
     void program_progress(const ProgramPlayer::Progress &progress);
+    // The stage reported `fault` while a program played: the program is paused, so that nothing
+    // more is written to a stage that has switched its driver off and no hold waits for ever.
+    void program_paused(int fault);
 };

@@ -20,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcControlThread, "src.models.ControlThread")
 
@@ -100,6 +101,8 @@ class ControlThread::Loop {
     bool queueEmpty() const;
     bool scheduleEmpty() const;
     void finishExhaustedProgram();
+    // A fault came with the pass's report: the playing program stops where it stands.
+    void pauseProgramForFault(int fault);
     // Sorts the error being handled into connection and reply failures and emits its signal.
     void emitFailure();
     // Closes the queue for good and releases every caller still waiting.
@@ -122,6 +125,9 @@ class ControlThread::Loop {
     std::atomic<double> m_margin{0.5};
     double m_lastProgressAt = 0.0;
     int m_lastProgressPoint = -2;
+    // The driver was switched on in this pass: its report may still carry a fault latched before,
+    // as the presenter's skip allows for. Loop thread only.
+    bool m_skipFault = false;
 
     std::mutex m_runMutex;
     std::condition_variable m_runDone;
@@ -273,6 +279,8 @@ void ControlThread::Loop::pass() {
     emit m_signals->status(report.status);
     emit m_signals->fault(report.fault);
     m_lastTemperature = report.temperature;
+    if (!std::exchange(m_skipFault, false) && report.fault != 0)
+        pauseProgramForFault(report.fault);
 
     bool playing = false;
     bool remaining = false;
@@ -392,6 +400,7 @@ void ControlThread::Loop::_writeSetting(Setting setting, double value) {
     switch (setting) {
         case Setting::Enable:
             stage.enable(value != 0.0);
+            m_skipFault = value != 0.0;
             break;
         case Setting::Setpoint:
             stage.setpoint(value);
@@ -528,6 +537,20 @@ void ControlThread::Loop::iterateSetpoints() {
     }
     if (progress)
         emit m_signals->program_progress(*progress);
+}
+
+void ControlThread::Loop::pauseProgramForFault(int fault) {
+    ProgramPlayer::Progress progress;
+    {
+        QMutexLocker lock(&m_scheduleMutex);
+        if (!m_playStartTime || !m_player || m_player->finished() || m_player->isPaused())
+            return;
+        m_player->setPaused(true);
+        progress = m_player->progress();
+    }
+    log_message(lcControlThread(), QStringLiteral("Program paused: the stage reported fault %1").arg(fault));
+    emit m_signals->program_paused(fault);
+    emit m_signals->program_progress(progress);
 }
 
 void ControlThread::Loop::finishSetpoints() {

@@ -127,6 +127,7 @@ void StageSession::_attach(Loop &loop) {
     forward(from, &ControlSignals::enabled, relay, this);
     forward(from, &ControlSignals::paused, relay, this);
     forward(from, &ControlSignals::program_progress, relay, this);
+    forward(from, &ControlSignals::program_paused, relay, this);
     connect(from, &ControlSignals::setpoints_finished, relay, [this, thread] {
         // A finish the loop queued before a newer program started belongs to the old program.
         if (thread == m_current && thread->playStartTime())

@@ -15,6 +15,7 @@
 #include "models/StageSession.h"
 #include "models/hardware_models/PeltierStage.h"
 #include "models/hardware_models/SerialPortError.h"
+#include "util/Defaults.h"
 #include "util/LoggingFunctions.h"
 #include "util/SteadyWallClock.h"
 #include "views/CentralWidget.h"
@@ -27,6 +28,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcControlPresenter, "src.presenters.ControlPresenter")
@@ -107,6 +109,7 @@ void ControlPresenter::_connectSession() {
                 if (progress.finished)
                     emit message_signal(tr("Program finished."));
             });
+    connect(m_session, &StageSession::program_paused, this, &ControlPresenter::_programPausedByFault);
     connect(m_session, &StageSession::margin, m_console_view, &TemperatureConsoleView::updateMargin);
     connect(m_session, &StageSession::ramp_time, m_console_view, &TemperatureConsoleView::updateRampTime);
     connect(m_session, &StageSession::fan_speed, m_console_view, &TemperatureConsoleView::updateFanSpeed);
@@ -192,6 +195,16 @@ void ControlPresenter::_updateFaultStatus(int fault) {
     if (fault != 0)
         m_console_view->power_button->setChecked(false);
     emit fault_signal(fault);
+}
+
+void ControlPresenter::_programPausedByFault(int fault) {
+    const QString name = Defaults::FAULT_MESSAGES.value(fault, tr("Fault %1!").arg(fault));
+    emit message_signal(
+        tr("Program paused by a fault (%1): nothing more is sent to the stage. Stop the program to end it.")
+            .arg(name));
+    // The banner stays while the fault does; the status bar's message may be replaced sooner.
+    m_console_view->fault_banner->setText(TemperatureConsoleView::faultAdvice(fault) + QLatin1Char(' ') +
+                                          tr("The program is paused."));
 }
 
 void ControlPresenter::_resetIndicators() {

@@ -105,6 +105,7 @@ class ControlPresenter : public QObject {
     void _connectSignals();
     void _connectSession();
     void _updateFaultStatus(int fault);
+    void _programPausedByFault(int fault);
     void _communicationError(const ErrorRecord &record);
     void _connectionError(const ErrorRecord &record);
     // The status text for a connection failure: why a port could not be opened, or that it was lost.

@@ -165,6 +165,8 @@ QString SetpointTableView::progressText(const ProgramPlayer::Progress &progress,
     QString text = tr("Point %1 of %2").arg(progress.point + 1).arg(points);
     if (progress.cycles > 0)
         text += tr(", cycle %1 of %2").arg(progress.cycle).arg(progress.cycles);
+    if (progress.paused)
+        text += tr(", paused");
     if (progress.waiting)
         text += tr(", waiting for the temperature");
     const QDateTime end = now.addMSecs(static_cast<qint64>(std::llround(progress.remaining * 1000.0)));

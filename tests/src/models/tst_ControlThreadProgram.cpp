@@ -40,6 +40,7 @@ class TestControlThreadProgram : public QObject {
     void finishMidRampStopsTheWrites();
     void holdWaitsForTheStage();
     void programWithAProblemIsRefused();
+    void faultPausesTheProgram();
     void stopIsSeenOnlyOnceStopHasDoneItsWork();
 
   private:
@@ -215,6 +216,27 @@ void TestControlThreadProgram::stopIsSeenOnlyOnceStopHasDoneItsWork() {
     QVERIFY(!probe->stopSeen);
     QVERIFY(m_loop->isStopSet());
     QVERIFY(m_loop->scheduledSetpoints().empty());
+}
+
+// A stage that switched its driver off for a fault gets no more setpoints, and a hold would wait
+// for ever: the loop pauses the program at the report that carries the fault.
+void TestControlThreadProgram::faultPausesTheProgram() {
+    start();
+    m_loop->setEnable(true);
+    SetpointProgram program;
+    program.points = {Point{0.0, 30.0}, Point{1.5, 35.0}, Point{3.0, 40.0}};
+    m_clock.start();
+    m_loop->playProgram(program, ControlThread::wallClockSeconds());
+    QTRY_COMPARE_WITH_TIMEOUT(setpointCommands().size(), qsizetype(1), 5000);
+    m_sim.latchFault(1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_loop->programProgress() && m_loop->programProgress()->paused, 5000);
+    QVERIFY2(m_clock.elapsed() < 1500, qPrintable(QString::number(m_clock.elapsed())));
+    QTest::qWait(int(3500 - m_clock.elapsed()));
+    QCOMPARE(setpointCommands(), QStringList{"<setpoint 30.0>"});
+    QCOMPARE(m_finished, 0);
+    const std::optional<ProgramPlayer::Progress> progress = m_loop->programProgress();
+    QVERIFY(progress && !progress->finished);
+    QCOMPARE(progress->point, 0);
 }
 
 QTEST_GUILESS_MAIN(TestControlThreadProgram)

@@ -302,8 +302,16 @@ void TestControlFaultMatrix::faultEndsInItsState() {
             QVERIFY(toolbar->connect_action->isChecked());
             QVERIFY(console->power_button->isEnabled());
             QCOMPARE(commErrors.count(), 0);
-            QVERIFY(messages.isEmpty());
-            // The program plays on with the driver off until the user stops it.
+            if (playing) {
+                // The program is paused where it stood, and says so, until the user stops it.
+                QCOMPARE(messages.count(), 1);
+                QVERIFY2(messages.first().at(0).toString().startsWith(
+                             QStringLiteral("Program paused by a fault (")),
+                         qPrintable(messages.first().at(0).toString()));
+                QVERIFY(presenter->isProgramPlaying());
+            } else {
+                QVERIFY(messages.isEmpty());
+            }
             QCOMPARE(setpoints->play_pause_button->isChecked(), playing);
             break;
     }

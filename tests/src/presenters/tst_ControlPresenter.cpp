@@ -59,6 +59,7 @@ class TestControlPresenter : public QObject {
     void disconnectWhilePlaying();
     void faultDuringPlaybackEndsIt_data();
     void faultDuringPlaybackEndsIt();
+    void stageFaultPausesTheProgram();
     void quickReconnectOpensPortOnce();
     void portCannotBeOpened_data();
     void portCannotBeOpened();
@@ -335,6 +336,41 @@ void TestControlPresenter::faultDuringPlaybackEndsIt() {
     // The loop's finished (after an error) changes nothing more.
     QTRY_COMPARE(openDescriptors(m_sim.portPath()), 0);
     QCOMPARE(m_presenter->recording()->size(), plotted);
+}
+
+void TestControlPresenter::stageFaultPausesTheProgram() {
+    DialogAnswers dialogs;
+    dialogs.answers = {"yes"};
+    connectStage();
+    waitForReadings();
+    m_presenter->plot_view()->loadSetpoints({{0.0, 30.0}, {2.0, 35.0}, {4.0, 40.0}});
+    auto *play = m_presenter->setpoint_controls_view()->play_pause_button;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(play, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 30.0, 10000);
+    m_sim.latchFault(1);
+    const QString paused =
+        "Program paused by a fault (Driver fault!): nothing more is sent to the stage. Stop the program to "
+        "end it.";
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages->count() > 0 && m_messages->last().at(0).toString() == paused, 10000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    TemperatureConsoleView *console = m_presenter->console_view();
+    QVERIFY(!console->power_button->isChecked());
+    QVERIFY2(console->fault_banner->text().endsWith("The program is paused."),
+             qPrintable(console->fault_banner->text()));
+    // Past the program's end: still paused, nothing more written, never said to be finished.
+    QTest::qWait(int(5000 - clock.elapsed()));
+    QVERIFY(play->isChecked());
+    QVERIFY(m_presenter->isProgramPlaying());
+    QCOMPARE(m_sim.state().setpoint, 30.0);
+    QVERIFY(!m_sim.receivedCommands().contains("<setpoint 35.0>"));
+    for (const QList<QVariant> &message : *m_messages)
+        QVERIFY(message.at(0).toString() != QStringLiteral("Program finished."));
+    // Stopping it unlocks the editing as any end of a program does.
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(!m_presenter->isProgramPlaying());
+    QVERIFY(m_presenter->setpoint_controls_view()->load_setpoints_button->isEnabled());
 }
 
 void TestControlPresenter::quickReconnectOpensPortOnce() {
