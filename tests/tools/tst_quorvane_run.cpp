@@ -110,6 +110,7 @@ class TestQuorvaneRun : public QObject {
     void outputThatCannotBeWritten();
     void recordsLikeTheWindow();
     void recordingWithoutDataFileIsOffered();
+    void unwritableJournalWithoutDataFileIsALoss();
     void fullDiskKeepsTheOldFile();
     void dataToStandardOutput_data();
     void dataToStandardOutput();
@@ -145,6 +146,7 @@ class TestQuorvaneRun : public QObject {
 void TestQuorvaneRun::init() {
     QVERIFY(m_data.isValid());
     QVERIFY(m_files.isValid());
+    QFile::remove(journalFolder());
     QDir(journalFolder()).removeRecursively();
 }
 
@@ -485,6 +487,21 @@ void TestQuorvaneRun::recordingWithoutDataFileIsOffered() {
     QCOMPARE(scan.candidates.size(), std::size_t(1));
     QCOMPARE(scan.candidates[0].path, folder.filePath(journals[0]));
     QVERIFY(scan.candidates[0].readings > 10);
+}
+
+void TestQuorvaneRun::unwritableJournalWithoutDataFileIsALoss() {
+    // A file where the journal folder belongs: no journal can be made.
+    QVERIFY(QDir().mkpath(QFileInfo(journalFolder()).path()));
+    QFile blocker(journalFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Result result = run({QStringLiteral("record"), QStringLiteral("--duration"), QStringLiteral("1s"),
+                               QStringLiteral("--simulate"), QStringLiteral("--quiet")});
+    QFile::remove(journalFolder());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("readings are lost: the journal could not be written"),
+             result.err.constData());
+    QVERIFY2(!result.err.contains("readings kept in"), result.err.constData());
 }
 
 void TestQuorvaneRun::fullDiskKeepsTheOldFile() {

@@ -511,10 +511,14 @@ void StageRunner::_afterLoop() {
         if (!m_options.out.isEmpty() && m_recording->save(_dataPath()))
             return;
         const QString journal = m_recording->journalPath();
+        const QString failure = m_recording->journalFailure();
         m_recording->closeJournal();
-        _message(QStringLiteral("%1 readings kept in %2 (File > Recordings in the window).")
-                     .arg(m_recording->size())
-                     .arg(journal));
+        if (_journalHoldsEverything(journal, failure))
+            _message(QStringLiteral("%1 readings kept in %2 (File > Recordings in the window).")
+                         .arg(m_recording->size())
+                         .arg(journal));
+        else
+            _setExit(RunCommandLine::EXIT_SAVE_FAILED);
     }
     _end();
 }
@@ -534,8 +538,27 @@ void StageRunner::_disableAfterLoop() {
     }
 }
 
+bool StageRunner::_journalHoldsEverything(const QString &journal, const QString &failure) {
+    if (failure.isEmpty() && !journal.isEmpty() && QFileInfo::exists(journal))
+        return true;
+    if (!journal.isEmpty() && QFileInfo(journal).size() > 0)
+        _error(QStringLiteral("The journal %1 stopped early (%2): it does not hold every reading.")
+                   .arg(journal, failure.isEmpty() ? QStringLiteral("it is gone") : failure));
+    else
+        _error(QStringLiteral("The %1 readings are lost: the journal could not be written (%2).")
+                   .arg(m_recording->size())
+                   .arg(failure.isEmpty() ? QStringLiteral("no journal") : failure));
+    return false;
+}
+
+void StageRunner::_setExit(int code) {
+    if (m_exit == RunCommandLine::EXIT_DONE || m_exit == RunCommandLine::EXIT_INTERRUPTED)
+        m_exit = code;
+}
+
 void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path) {
     const QString journal = m_recording->journalPath();
+    const QString journalFailure = m_recording->journalFailure();
     m_recording->closeJournal();
     if (outcome == RecordingExport::Outcome::Saved && m_options.data_to_stdout) {
         _copyToStdout(path);
@@ -549,9 +572,10 @@ void StageRunner::_saved(RecordingExport::Outcome outcome, const ErrorRecord &fa
         } else {
             _error(QStringLiteral("Saving data to %1 cancelled.").arg(path));
         }
-        _error(QStringLiteral("The recording stays in %1 (File > Recordings in the window).").arg(journal));
-        if (m_exit == RunCommandLine::EXIT_DONE || m_exit == RunCommandLine::EXIT_INTERRUPTED)
-            m_exit = RunCommandLine::EXIT_SAVE_FAILED;
+        if (_journalHoldsEverything(journal, journalFailure))
+            _error(
+                QStringLiteral("The recording stays in %1 (File > Recordings in the window).").arg(journal));
+        _setExit(RunCommandLine::EXIT_SAVE_FAILED);
     }
     _end();
 }
@@ -596,8 +620,7 @@ void StageRunner::_copyToStdout(const QString &path) {
     // The data file stands in for the one standard output should have been.
     _error(QStringLiteral("Cannot write the data to standard output: %1. They are kept in %2.")
                .arg(problem, path));
-    if (m_exit == RunCommandLine::EXIT_DONE || m_exit == RunCommandLine::EXIT_INTERRUPTED)
-        m_exit = RunCommandLine::EXIT_SAVE_FAILED;
+    _setExit(RunCommandLine::EXIT_SAVE_FAILED);
 }
 
 void StageRunner::_end() {

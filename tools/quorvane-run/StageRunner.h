@@ -71,6 +71,10 @@ class StageRunner : public QObject {
     void _disableAfterLoop();
     void _saved(RecordingExport::Outcome outcome, const ErrorRecord &failure, const QString &path);
     void _end();
+    // Whether the closed journal at `journal` holds the whole recording; says what is lost when not.
+    bool _journalHoldsEverything(const QString &journal, const QString &failure);
+    // A failure of the save or the journal overrides a clean or interrupted end.
+    void _setExit(int code);
     // Where the save writes: --out, or for --out - a file in the temporary folder that is then
     // copied to standard output.
     QString _dataPath() const;
