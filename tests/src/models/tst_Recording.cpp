@@ -254,7 +254,8 @@ void TestRecording::clearLetsTheJournalGo() {
     QSignalSpy reset(&recording, &Recording::reset);
     recording.clear();
     QCOMPARE(reset.count(), 1);
-    QVERIFY(!QFile::exists(first));
+    // A journal not yet opened is removed by its own writer, on the pool.
+    QTRY_VERIFY(!QFile::exists(first));
     QVERIFY(recording.journalPath().isEmpty());
     QVERIFY(!recording.hasData());
     QVERIFY(!recording.startTime());
