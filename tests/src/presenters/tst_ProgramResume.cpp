@@ -115,8 +115,8 @@ void TestProgramResume::connectStage() {
 }
 
 std::unique_ptr<RecordingJournalPresenter> TestProgramResume::journals() {
-    auto presenter = std::make_unique<RecordingJournalPresenter>(m_control->recording(), m_control->session(),
-                                                                 nullptr, &m_pool, nullptr, m_dir->path());
+    auto presenter = std::make_unique<RecordingJournalPresenter>(
+        m_control->recording(), m_control->session(), m_view.get(), &m_pool, nullptr, m_dir->path());
     // As the window wires them.
     connect(presenter.get(), &RecordingJournalPresenter::resume_program_signal, m_control.get(),
             &ControlPresenter::resumeProgram);

@@ -128,7 +128,7 @@ class TestRecordingJournalPresenter : public QObject {
         QFETCH(bool, saved);
         TemperaturePlotView *plot = m_control->plot_view();
         auto journals = std::make_unique<RecordingJournalPresenter>(
-            m_control->recording(), m_control->session(), nullptr, &m_pool, nullptr, m_dir->path());
+            m_control->recording(), m_control->session(), m_view.get(), &m_pool, nullptr, m_dir->path());
         recording()->setStage(QStringLiteral("HX-PS-100"), 21034);
         plot->updateCurveColour(2);
         plot->updateTemperature(20.0);
@@ -180,8 +180,8 @@ class TestRecordingJournalPresenter : public QObject {
     // A clear, and the start the presenter sets for a program, begin a new journal with the next reading.
     void aClearBeginsANewJournal() {
         TemperaturePlotView *plot = m_control->plot_view();
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         plot->updateTemperature(20.0);
         const QString first = recording()->journal()->path();
         plot->clearPlot();
@@ -210,8 +210,8 @@ class TestRecordingJournalPresenter : public QObject {
         const QString saved = leftBehind(m_dir->path(), START - 7200, {1, 1}, Ending::Saved);
         const QString empty = leftBehind(m_dir->path(), START - 1800, {});
         {
-            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                               nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                               &m_pool, nullptr, m_dir->path());
             QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
             QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
             journals.startScan();
@@ -260,7 +260,7 @@ class TestRecordingJournalPresenter : public QObject {
             QVERIFY(contents.closed_cleanly);
         }
         // The next start asks nothing, unless the recovered recording went on unsaved.
-        RecordingJournalPresenter again(m_control->recording(), m_control->session(), nullptr, &m_pool,
+        RecordingJournalPresenter again(m_control->recording(), m_control->session(), m_view.get(), &m_pool,
                                         nullptr, m_dir->path());
         QSignalSpy scanned(&again, &RecordingJournalPresenter::scan_finished);
         again.startScan();
@@ -277,14 +277,14 @@ class TestRecordingJournalPresenter : public QObject {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
         QString displaced;
         {
-            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                               nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                               &m_pool, nullptr, m_dir->path());
             recording()->addTemperature(20.0);
             displaced = recording()->journal()->path();
             journals.recover(crashed);
             QCOMPARE(recording()->size(), 2u);
         }
-        RecordingJournalPresenter next(m_control->recording(), m_control->session(), nullptr, &m_pool,
+        RecordingJournalPresenter next(m_control->recording(), m_control->session(), m_view.get(), &m_pool,
                                        nullptr, m_dir->path());
         QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
         next.startScan();
@@ -294,8 +294,8 @@ class TestRecordingJournalPresenter : public QObject {
     }
 
     void aFullDiskSwitchesTheJournalOffOnce() {
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         RecordingJournal::Options options;
         options.drain_interval = 10ms;
         options.sink_factory = [](const QString &, qint64) -> std::unique_ptr<RecordingJournal::Sink> {
@@ -327,8 +327,8 @@ class TestRecordingJournalPresenter : public QObject {
 
     // At its size limit the journal stops, the status bar says why, and the plot goes on.
     void theSizeLimitSwitchesTheJournalOffAndSaysWhy() {
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         journals.store()->max_total_bytes = 1000;
         RecordingJournal::Options options;
         options.drain_interval = 10ms;
@@ -353,16 +353,16 @@ class TestRecordingJournalPresenter : public QObject {
     void theLimitIsASetting() {
         RecordingJournalPresenter::setLimitSetting(123456789);
         {
-            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                               nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                               &m_pool, nullptr, m_dir->path());
             QCOMPARE(journals.store()->max_total_bytes, 123456789);
         }
         RecordingJournalPresenter::setLimitSetting(0);
         QCOMPARE(RecordingJournalPresenter::limitSetting(), 0);
         QSettings().setValue(QStringLiteral("src.presenters.RecordingJournalPresenter/journal_limit_bytes"),
                              QStringLiteral("lots"));
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         const qint64 expected =
             RecordingJournalStore::defaultMaxTotalBytes(RecordingJournalStore::freeBytes(m_dir->path()), 0);
         // Other programs write to the disk meanwhile.
@@ -382,8 +382,8 @@ class TestRecordingJournalPresenter : public QObject {
         std::vector<double> times, temperatures;
         QString path;
         {
-            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                               nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                               &m_pool, nullptr, m_dir->path());
             RecordingJournal::Options options;
             options.drain_interval = 10ms;
             journals.setJournalOptions(options);
@@ -423,8 +423,8 @@ class TestRecordingJournalPresenter : public QObject {
             path = recording()->journal()->path();
         }
 
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         journals.recover(path);
         QCOMPARE(recording()->size(), total);
         QVERIFY(recording()->isPaging());
@@ -445,8 +445,8 @@ class TestRecordingJournalPresenter : public QObject {
     void aJournalSwitchedOffKeepsTheRestInMemory() {
         TemperaturePlotView *plot = m_control->plot_view();
         recording()->paging_resident_chunks = 1;
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         RecordingJournal::Options options;
         options.drain_interval = 10ms;
         // Room for the header and about three chunks of readings.
@@ -484,8 +484,8 @@ class TestRecordingJournalPresenter : public QObject {
     // A recording that ended with the program, unsaved, is offered at the next start.
     void anUnsavedRecordingClosedNormallyIsOfferedNextTime() {
         const QString closed = leftBehind(m_dir->path(), START - 600, {1, 1, 1}, Ending::Closed);
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
         journals.startScan();
         QVERIFY(scanned.wait(5000));
@@ -497,8 +497,8 @@ class TestRecordingJournalPresenter : public QObject {
     // Unsaved journals over the size limit stay, and the status bar says where to deal with them.
     void overTheLimitPointsToTheRecordings() {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         journals.store()->max_total_bytes = 10;
         QSignalSpy messages(&journals, &RecordingJournalPresenter::message_signal);
         QSignalSpy scanned(&journals, &RecordingJournalPresenter::scan_finished);
@@ -516,8 +516,8 @@ class TestRecordingJournalPresenter : public QObject {
     void aRecoveredRecordingKeepsItsGap() {
         const QString crashed = leftBehind(m_dir->path(), START - 3600, {1, 1});
         {
-            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                               nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                               &m_pool, nullptr, m_dir->path());
             journals.recover(crashed);
             m_now = START;
             recording()->addTemperature(30.0);
@@ -539,8 +539,8 @@ class TestRecordingJournalPresenter : public QObject {
     void recordingsDialogOpensSavesAndDeletes() {
         const QString older = leftBehind(m_dir->path(), START - 7200, {1, 1, 1}, Ending::Saved);
         const QString newer = leftBehind(m_dir->path(), START - 3600, {0, 2}, Ending::Closed);
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         journals.showRecordings(nullptr);
         RecordingsDialog *dialog = journals.recordingsDialog();
         QVERIFY(dialog);
@@ -592,8 +592,8 @@ class TestRecordingJournalPresenter : public QObject {
         qputenv(RecordingJournalPresenter::ANSWER_VARIABLE, "recover");
         const auto unset = qScopeGuard([] { qunsetenv(RecordingJournalPresenter::ANSWER_VARIABLE); });
         {
-            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                               nullptr, m_dir->path());
+            RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                               &m_pool, nullptr, m_dir->path());
             QSignalSpy recovered(&journals, &RecordingJournalPresenter::recovered_signal);
             journals.startScan();
             QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 3, 5000);
@@ -601,7 +601,7 @@ class TestRecordingJournalPresenter : public QObject {
             recording()->acceptSaved();
         }
         qunsetenv(RecordingJournalPresenter::ANSWER_VARIABLE);
-        RecordingJournalPresenter next(m_control->recording(), m_control->session(), nullptr, &m_pool,
+        RecordingJournalPresenter next(m_control->recording(), m_control->session(), m_view.get(), &m_pool,
                                        nullptr, m_dir->path());
         QSignalSpy scanned(&next, &RecordingJournalPresenter::scan_finished);
         next.startScan();
@@ -624,8 +624,8 @@ class TestRecordingJournalPresenter : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(2'000'000, 'x'));
         }
-        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
-                                           nullptr, m_dir->path());
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
+                                           &m_pool, nullptr, m_dir->path());
         TemperaturePlotView *plot = m_control->plot_view();
         plot->updateTemperature(20.0);
         m_now += 2.0;
