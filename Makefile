@@ -20,10 +20,11 @@ CLANG_FORMAT ?= clang-format-14
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 TSAN_DIR ?= build-tsan
-# Qt is not built with ThreadSanitizer, so its own hand-offs between threads are invisible to it:
-# tools/tsan.supp names them, each with the reason.
-# QProcess forks a process with threads running: the child only execs, so it is let live.
-TSAN_OPTIONS_RUN = suppressions=$(CURDIR)/tools/tsan.supp history_size=4 second_deadlock_stack=1 die_after_fork=0
+# Qt is not built with ThreadSanitizer: what its own code allocates, copies and frees is left out
+# (ignore_noninstrumented_modules), and tools/tsan.supp names the hand-offs that remain, each with
+# its reason. QProcess forks with threads running and the child only execs: it is let live.
+TSAN_OPTIONS_RUN = suppressions=$(CURDIR)/tools/tsan.supp ignore_noninstrumented_modules=1 history_size=4 \
+  second_deadlock_stack=1 die_after_fork=0
 
 FUZZ_TARGETS = fuzz_identity_reply fuzz_journal_reader fuzz_stage_reply fuzz_version
 
