@@ -562,6 +562,11 @@ void MainWindow::_connectJournal() {
             });
     connect(journal_presenter, &RecordingJournalPresenter::resume_program_signal, control_presenter,
             &ControlPresenter::resumeProgram);
+    // A past recording opened for reading is shown until the recording is wanted back.
+    connect(journal_presenter, &RecordingJournalPresenter::view_recording_signal, control_presenter,
+            &ControlPresenter::showRecording);
+    connect(control_presenter, &ControlPresenter::live_recording_signal, journal_presenter,
+            &RecordingJournalPresenter::closeViewed);
     connect(journal_presenter, &RecordingJournalPresenter::backup_status_signal, status_bar_view,
             &StatusBar::updateBackupStatus);
     // Readings that arrive while plotting is paused are dropped: the status bar says so throughout.

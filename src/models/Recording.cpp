@@ -354,7 +354,9 @@ std::size_t Recording::_streamFrom(const QString &path, double start_time) {
     return done;
 }
 
-Recording::Reopened Recording::reopen(const QString &path) {
+// Reads the journal at `path` into this recording, a stretch at a time and paging from it, or whole
+// past damage. Throws Error when it cannot be read; the recording is then empty.
+RecordingJournalFile::Contents Recording::_load(const QString &path) {
     // An intact journal is read in a stretch at a time, never held whole, while the pool checks it
     // whole for how it goes on: one pass over the disk for both.
     const RecordingJournalFile::Tail tail = RecordingJournalFile::readTail(path);
@@ -374,8 +376,6 @@ Recording::Reopened Recording::reopen(const QString &path) {
         counted = checked.get_future();
         checked.set_value(RecordingJournalFile::read(path, false));
     }
-    // The recording here gives way; unless it was saved, its journal stays for the next start.
-    closeJournal(false);
     const std::size_t streamed = _streamFrom(path, tail.header.start_time);
     RecordingJournalFile::Contents contents;
     try {
@@ -392,21 +392,45 @@ Recording::Reopened Recording::reopen(const QString &path) {
         _replaceSeries();
         throw;
     }
-    // Nothing was recorded between the last reading kept and the next.
-    breakLine();
+    return contents;
+}
 
-    Reopened result;
+namespace {
+
+Recording::Reopened reopenedFrom(RecordingJournalFile::Contents &contents) {
+    Recording::Reopened result;
     result.header = contents.header;
     result.readings = qint64(contents.count);
     result.skipped = contents.skipped_readings;
     result.last_elapsed = contents.last_elapsed;
     result.program = std::move(contents.program);
+    return result;
+}
+
+}  // namespace
+
+Recording::Reopened Recording::reopen(const QString &path) {
+    // The recording here gives way; unless it was saved, its journal stays for the next start.
+    closeJournal(false);
+    RecordingJournalFile::Contents contents = _load(path);
+    // Nothing was recorded between the last reading kept and the next.
+    breakLine();
+    Reopened result = reopenedFrom(contents);
     // The reopened journal goes on with the readings that follow.
     contents.elapsed = {};
     contents.temperature = {};
     contents.status = {};
     _startJournal(std::make_unique<RecordingJournal>(path, contents, _journalOptions()), false);
     return result;
+}
+
+Recording::Reopened Recording::openForReading(const QString &path) {
+    closeJournal(false);
+    // Nothing reaches it, and it writes to no journal.
+    m_store = nullptr;
+    RecordingJournalFile::Contents contents = _load(path);
+    stop();
+    return reopenedFrom(contents);
 }
 
 // ---- saving ----

@@ -192,6 +192,9 @@ class Recording : public QObject {
     // Recordings unless it was saved. Throws Error when the journal cannot be read; the recording
     // is then empty.
     Reopened reopen(const QString &path);
+    // Shows the recording journaled at `path` for reading only: no reading is added to it and it
+    // writes no journal; the journal stays as it is. Throws Error as reopen does.
+    Reopened openForReading(const QString &path);
 
     // ---- saving ----
 
@@ -225,6 +228,7 @@ class Recording : public QObject {
     void _onJournalFailure(quint64 generation, const QString &reason);
     void _pageFrom(const QString &path, std::shared_ptr<RecordingJournalReader> reader);
     std::size_t _streamFrom(const QString &path, double start_time);
+    RecordingJournalFile::Contents _load(const QString &path);
     void _saveEnded(RecordingExport::Outcome outcome, const ErrorRecord &failure);
 
     QThreadPool *m_pool;

@@ -248,7 +248,21 @@ void ControlPresenter::_threadStopped() {
     emit disconnect_signal();
 }
 
+void ControlPresenter::showRecording(Recording *shown, const QString &title) {
+    const bool wasOther = isShowingOtherRecording();
+    m_plot_view->setRecording(shown ? shown : m_recording);
+    m_plot_view->setTitle(shown ? title : QString());
+    if (wasOther && !shown)
+        emit live_recording_signal();
+}
+
+bool ControlPresenter::isShowingOtherRecording() const {
+    return m_plot_view->recording() != m_recording;
+}
+
 bool ControlPresenter::_clearPlot(bool connecting) {
+    // What is cleared, and what a connection or a program goes on with, is the recording.
+    showRecording(nullptr);
     // The save in progress reads the recording in place.
     if (m_recording->isSaving())
         return false;
@@ -294,6 +308,8 @@ void ControlPresenter::toggleSetpointProgram(bool play) {
         return _refusePlay(tr("No setpoints to run."));
     if (const QString problem = m_plot_view->getProgram().problem(); !problem.isEmpty())
         return _refusePlay(tr("The program cannot run: %1").arg(problem));
+    // The program plays on with the recording, which the plot shows from now on.
+    showRecording(nullptr);
     if (!m_resume && !_clearPlot())
         return _refusePlay();
     // The question ran the event loop: the stage may have failed, the button been switched off, or
@@ -380,6 +396,8 @@ void ControlPresenter::loadSetpoints() {
 }
 
 void ControlPresenter::savePlot() {
+    // What is saved is what the plot shows.
+    showRecording(nullptr);
     if (m_recording->isSaving() || !m_recording->hasData())
         return;
     QString path = m_plot_controls_view->showSaveDataDialog(m_last_dir);

@@ -82,6 +82,10 @@ class ControlPresenter : public QObject {
     void toggleSetpointProgram(bool play);
     // Plays `program` from where a recovered recording's program stood, on with that recording.
     void resumeProgram(const SetpointProgram &program, const ProgramPlayer::Resume &resume);
+    // The plot shows `shown` for reading, titled `title`, while the recording goes on unseen; null
+    // shows the recording again. Clearing, saving or a connection shows the recording first.
+    void showRecording(Recording *shown, const QString &title = QString());
+    bool isShowingOtherRecording() const;
 
     // Whether a stage connection takes requests.
     bool isConnected() const { return m_session->isRunning(); }
@@ -100,6 +104,8 @@ class ControlPresenter : public QObject {
     void fault_signal(int fault);
     // A data save has ended, saved or not (for callers that wait on it).
     void save_finished();
+    // The plot went back from a recording shown for reading to the recording.
+    void live_recording_signal();
 
   private:
     void _connectSignals();

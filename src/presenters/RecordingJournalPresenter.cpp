@@ -66,6 +66,7 @@ RecordingJournalPresenter::RecordingJournalPresenter(Recording *recording, Stage
 // A recording that outlives the presenter closes its journal now and keeps no other: the store goes
 // with the presenter.
 RecordingJournalPresenter::~RecordingJournalPresenter() {
+    closeViewed();
     if (m_recording && m_recording->journalStore() == m_store) {
         m_recording->closeJournal(true);
         m_recording->setJournalStore(nullptr);
@@ -174,6 +175,8 @@ void RecordingJournalPresenter::_askNext() {
 }
 
 void RecordingJournalPresenter::recover(const QString &path) {
+    // The recovered recording goes on on the plot.
+    closeViewed();
     if (m_recording->isSaving() || m_session->isProgramPlaying()) {
         emit message_signal(
             tr("The unsaved recording was kept: it cannot replace the plot while data are being "
@@ -350,12 +353,62 @@ void RecordingJournalPresenter::_refreshRecordings() {
 void RecordingJournalPresenter::_openSelected() {
     if (!m_recordings)
         return;
-    const QString path = m_recordings->selectedPath();
-    if (path.isEmpty())
+    const RecordingsDialog::Row *row = m_recordings->selectedRow();
+    if (!row)
         return;
-    recover(path);
-    if (m_recordings && m_recording->journalPath() == path)
-        m_recordings->close();
+    if (row->kind == RecordingsDialog::Kind::Live) {
+        closeViewed();
+    } else if (row->kind == RecordingsDialog::Kind::Kept) {
+        const QString path = row->path;
+        openForReading(path);
+        if (!m_recordings || !m_viewed)
+            return;
+    } else {
+        return;
+    }
+    m_recordings->close();
+}
+
+void RecordingJournalPresenter::openForReading(const QString &path) {
+    if (m_recording->unsavedReadings() > 0 && !m_viewed) {
+        const QString text =
+            tr("The recording on the plot is not saved. It goes on in the background while "
+               "you look at the other one, and comes back when you close that (File > "
+               "Recordings, Open on the live recording).");
+        if (!GraphDialogs::confirm(m_recordings ? static_cast<QWidget *>(m_recordings) : m_window.data(),
+                                   tr("Open Recording?"), text))
+            return;
+    }
+    auto viewed = std::make_unique<Recording>(m_pool);
+    Recording::Reopened opened;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        opened = viewed->openForReading(path);
+    } catch (const Error &) {
+        QGuiApplication::restoreOverrideCursor();
+        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+        emit message_signal(tr("The recording could not be opened from %1").arg(path));
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    log_message(lcJournal(),
+                QStringLiteral("Showing %1 readings from %2 for reading").arg(opened.readings).arg(path));
+    const QString start = startText(opened.header.start_time);
+    // The plot lets go of the one shown before it goes.
+    std::unique_ptr<Recording> before = std::exchange(m_viewed, std::move(viewed));
+    emit view_recording_signal(m_viewed.get(),
+                               tr("Recording from %1 (read-only; the live recording goes on)").arg(start));
+    before.reset();
+    emit message_signal(tr("Showing the recording from %1. To go back, open the live recording in File > "
+                           "Recordings.")
+                            .arg(start));
+}
+
+void RecordingJournalPresenter::closeViewed() {
+    if (!m_viewed)
+        return;
+    emit view_recording_signal(nullptr, QString());
+    m_viewed.reset();
 }
 
 void RecordingJournalPresenter::_exportSelected() {

@@ -75,6 +75,15 @@ class RecordingJournalPresenter : public QObject {
     void showRecordings(QWidget *parent);
     RecordingsDialog *recordingsDialog() const { return m_recordings; }
 
+    // Shows the recording journaled at `path` for reading, asking first when the recording is not
+    // saved (it goes on meanwhile, unseen); view_recording_signal follows.
+    void openForReading(const QString &path);
+    // The recording shown for reading, or null.
+    Recording *viewed() const { return m_viewed.get(); }
+    // The recording shown for reading goes; view_recording_signal follows with null when it was
+    // shown.
+    void closeViewed();
+
   signals:
     // The text for the status bar: why the recording is not backed up, or empty once it is again.
     void backup_status_signal(const QString &text);
@@ -84,6 +93,8 @@ class RecordingJournalPresenter : public QObject {
     void recovered_signal(qint64 readings);
     // Unsaved journals alone take more room than the limit allows.
     void over_limit_signal(qint64 bytes);
+    // The plot is to show `recording` for reading, titled `title`; null: the recording again.
+    void view_recording_signal(Recording *recording, const QString &title);
     // The user chose to resume a recovered recording's program, and it can be played now.
     void resume_program_signal(const SetpointProgram &program, const ProgramPlayer::Resume &resume);
 
@@ -114,5 +125,6 @@ class RecordingJournalPresenter : public QObject {
     std::deque<Candidate> m_candidates;
     QPointer<QMessageBox> m_question;
     QPointer<RecordingsDialog> m_recordings;
+    std::unique_ptr<Recording> m_viewed;
     QString m_export_dir;
 };

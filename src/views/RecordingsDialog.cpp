@@ -56,8 +56,10 @@ void RecordingsDialog::setRows(const std::vector<Row> &rows) {
                 break;
             case Kind::Live:
                 cells = {start, row.stage, QString::number(row.readings), duration_text(row.duration),
-                         row.saved ? tr("Yes (on the plot)") : tr("No (on the plot)")};
-                tip = tr("The recording on the plot. Save it with Save Data; clearing the plot lets it go.");
+                         row.saved ? tr("Yes (live)") : tr("No (live)")};
+                tip =
+                    tr("The recording being made. Open shows it on the plot again; Save Data saves it, and "
+                       "clearing the plot lets it go.");
                 break;
             case Kind::Damaged:
                 cells = {start, tr("Damaged file"), QString(), QString(),
@@ -93,7 +95,7 @@ QString RecordingsDialog::selectedPath() const {
 void RecordingsDialog::_updateButtons() {
     const Row *row = selectedRow();
     const bool kept = row && row->kind == Kind::Kept;
-    open_button->setEnabled(kept);
+    open_button->setEnabled(kept || (row && row->kind == Kind::Live));
     export_button->setEnabled(kept);
     delete_button->setEnabled(row && row->kind != Kind::Live);
 }

@@ -16,7 +16,7 @@ class RecordingsDialog : public QDialog {
   public:
     enum class Kind {
         Kept,     // a journal of an earlier recording
-        Live,     // the recording on the plot: listed, let go by clearing the plot
+        Live,     // the recording being made: opened, it is on the plot again; cleared, it goes
         Damaged,  // a file set aside in journal/damaged/: it can only be deleted
     };
     struct Row {

@@ -11,6 +11,8 @@
 #include "presenters/ControlPresenter.h"
 #include "views/CentralWidget.h"
 #include "views/RecordingsDialog.h"
+#include "views/TemperatureGraphView.h"
+#include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
 
 #include <QAbstractButton>
@@ -575,11 +577,84 @@ class TestRecordingJournalPresenter : public QObject {
         dialog->delete_button->click();
         QVERIFY(!QFile::exists(older));
         QCOMPARE(dialog->table->rowCount(), 1);
+    }
 
-        dialog->open_button->click();
-        QCOMPARE(recording()->size(), 2u);
-        QCOMPARE(recording()->journal()->path(), newer);
+    // Opening a past recording shows it for reading, asking first while the recording is unsaved:
+    // the recording goes on unseen and in its own journal, the past one takes no reading and its
+    // journal stays as it was, and the recording comes back when opened again or when the plot is
+    // wanted for it (a clear here).
+    void openingAPastRecordingShowsItForReading() {
+        const QString past = leftBehind(m_dir->path(), START - 3600, {0, 2, 1}, Ending::Closed);
+        const QByteArray pastBytes = [&past] {
+            QFile file(past);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        RecordingJournalPresenter journals(m_control->recording(), m_control->session(), nullptr, &m_pool,
+                                           nullptr, m_dir->path());
+        connect(&journals, &RecordingJournalPresenter::view_recording_signal, m_control.get(),
+                &ControlPresenter::showRecording);
+        connect(m_control.get(), &ControlPresenter::live_recording_signal, &journals,
+                &RecordingJournalPresenter::closeViewed);
+        Recording *live = recording();
+        TemperaturePlotView *plot = m_control->plot_view();
+        live->addTemperature(30.0);
+        m_now += 1.0;
+        live->addTemperature(31.0);
+        const QString liveJournal = live->journalPath();
+
+        DialogAnswers answers;
+        const auto open = [&journals] {
+            journals.showRecordings(nullptr);
+            RecordingsDialog *dialog = journals.recordingsDialog();
+            dialog->table->selectRow(1);
+            dialog->open_button->click();
+        };
+        answers.answers = {QStringLiteral("no")};
+        open();
+        QCOMPARE(answers.asked, QStringList{QStringLiteral("Open Recording?")});
+        QVERIFY(!journals.viewed());
+        QCOMPARE(plot->recording(), live);
+
+        answers.answers = {QStringLiteral("yes")};
+        open();
+        Recording *viewed = journals.viewed();
+        QVERIFY(viewed);
+        QCOMPARE(plot->recording(), viewed);
+        QCOMPARE(viewed->size(), 3u);
+        QCOMPARE(viewed->startTime(), START - 3600);
+        QVERIFY(plot->title().contains(QStringLiteral("read-only")));
         QTRY_VERIFY(!journals.recordingsDialog());
+
+        // Readings go to the recording, not to the one shown.
+        m_now += 1.0;
+        live->addTemperature(32.0);
+        QCOMPARE(live->size(), 3u);
+        QCOMPARE(viewed->size(), 3u);
+        QCOMPARE(live->journalPath(), liveJournal);
+
+        // Opened from the list, the live recording is on the plot again.
+        journals.showRecordings(nullptr);
+        QCOMPARE(journals.recordingsDialog()->table->item(0, 4)->text(), QStringLiteral("No (live)"));
+        journals.recordingsDialog()->table->selectRow(0);
+        journals.recordingsDialog()->open_button->click();
+        QVERIFY(!journals.viewed());
+        QCOMPARE(plot->recording(), live);
+        QVERIFY(plot->title().isEmpty());
+        QVERIFY(plot->hasData());
+
+        // Shown again, then the plot is cleared: the clear is the recording's, asked about as always.
+        answers.answers = {QStringLiteral("yes"), QStringLiteral("no")};
+        open();
+        QVERIFY(journals.viewed());
+        m_view->graph_view->plot_controls_view->clear_button->click();
+        QVERIFY(!journals.viewed());
+        QCOMPARE(plot->recording(), live);
+        QCOMPARE(answers.asked.last(), QStringLiteral("Clear Data"));
+        QCOMPARE(live->size(), 3u);
+
+        QFile file(past);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), pastBytes);
     }
 
     // Recovering one recording after another in one start (answered without a user here): each
@@ -635,12 +710,12 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(dialog->table->rowCount(), 3);
         QCOMPARE(dialog->table->item(0, 2)->text(), QStringLiteral("2"));
         QCOMPARE(dialog->table->item(0, 3)->text(), QStringLiteral("0:00:02"));
-        QCOMPARE(dialog->table->item(0, 4)->text(), QStringLiteral("No (on the plot)"));
+        QCOMPARE(dialog->table->item(0, 4)->text(), QStringLiteral("No (live)"));
         QCOMPARE(dialog->table->item(1, 4)->text(), QStringLiteral("No"));
         QCOMPARE(dialog->table->item(2, 4)->text(), QStringLiteral("Damaged (2.0 MB)"));
         dialog->table->selectRow(0);
         QVERIFY(!dialog->delete_button->isEnabled());
-        QVERIFY(!dialog->open_button->isEnabled());
+        QVERIFY(!dialog->export_button->isEnabled());
 
         DialogAnswers answers;
         answers.answers = {m_dir->filePath(QStringLiteral("kept.csv"))};

@@ -12,23 +12,26 @@ class TestRecordingsDialog : public QObject {
 
   private slots:
     // What can be done with a row depends on what it is: a kept journal opens, saves and deletes;
-    // the recording on the plot only shows; a damaged file only deletes.
+    // the live recording only comes back onto the plot; a damaged file only deletes.
     void buttonsFollowTheSelectedRow_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("savedText");
         QTest::addColumn<bool>("canOpen");
+        QTest::addColumn<bool>("canSave");
         QTest::addColumn<bool>("canDelete");
-        QTest::newRow("kept, saved") << int(Kind::Kept) << true << "Yes" << true << true;
-        QTest::newRow("kept, unsaved") << int(Kind::Kept) << false << "No" << true << true;
-        QTest::newRow("on the plot") << int(Kind::Live) << false << "No (on the plot)" << false << false;
-        QTest::newRow("damaged") << int(Kind::Damaged) << false << "Damaged (2.5 MB)" << false << true;
+        QTest::newRow("kept, saved") << int(Kind::Kept) << true << "Yes" << true << true << true;
+        QTest::newRow("kept, unsaved") << int(Kind::Kept) << false << "No" << true << true << true;
+        QTest::newRow("live") << int(Kind::Live) << false << "No (live)" << true << false << false;
+        QTest::newRow("damaged") << int(Kind::Damaged) << false << "Damaged (2.5 MB)" << false << false
+                                 << true;
     }
     void buttonsFollowTheSelectedRow() {
         QFETCH(int, kind);
         QFETCH(bool, saved);
         QFETCH(QString, savedText);
         QFETCH(bool, canOpen);
+        QFETCH(bool, canSave);
         QFETCH(bool, canDelete);
         RecordingsDialog dialog;
         RecordingsDialog::Row row;
@@ -41,7 +44,7 @@ class TestRecordingsDialog : public QObject {
         dialog.setRows({row});
         QCOMPARE(dialog.table->item(0, 4)->text(), savedText);
         QCOMPARE(dialog.open_button->isEnabled(), canOpen);
-        QCOMPARE(dialog.export_button->isEnabled(), canOpen);
+        QCOMPARE(dialog.export_button->isEnabled(), canSave);
         QCOMPARE(dialog.delete_button->isEnabled(), canDelete);
     }
 
