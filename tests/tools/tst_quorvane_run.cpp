@@ -699,6 +699,11 @@ void TestQuorvaneRun::sigtermDuringPlayLeavesACompleteFile() {
     QVERIFY(waitFor(*process, 15000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 130);
+    const QByteArray err = process->readAllStandardError();
+    QVERIFY2(err.contains(signalNumber == SIGHUP ? "Interrupted by SIGHUP; stopping."
+                                                 : "Interrupted by SIGTERM; stopping."),
+             err.constData());
+    QVERIFY2(err.contains(disableAtEnd ? "Driver switched off." : "Data saved to"), err.constData());
 
     const QStringList rows = csvRows(out);
     QVERIFY2(rows.size() > 10, qPrintable(rows.join('\n')));

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -462,7 +463,11 @@ void StageRunner::interrupt(int signalNumber) {
     log_message(lcStageRunner(), QStringLiteral("Received signal %1, stopping").arg(signalNumber));
     if (m_phase != Phase::Idle && m_phase != Phase::Running)
         return;
-    _message(QStringLiteral("Interrupted; stopping."));
+    const QString name = signalNumber == SIGHUP    ? QStringLiteral("SIGHUP")
+                         : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
+                         : signalNumber == SIGINT  ? QStringLiteral("SIGINT")
+                                                   : QStringLiteral("signal %1").arg(signalNumber);
+    _message(QStringLiteral("Interrupted by %1; stopping.").arg(name));
     _finish(RunCommandLine::EXIT_INTERRUPTED);
 }
 
