@@ -61,6 +61,14 @@ int runCase(const QString &stored) {
                         available.width(), available.height());
             ++failures;
         }
+        // Nor is the content cut: the central widget gets the room its layout needs.
+        const QSize room = window->main_view->size();
+        const QSize needed = window->main_view->minimumSizeHint();
+        if (room.width() < needed.width() || room.height() < needed.height()) {
+            std::printf("%s: the content has %dx%d of the %dx%d it needs\n", when, room.width(),
+                        room.height(), needed.width(), needed.height());
+            ++failures;
+        }
     };
     if (!QTest::qWaitForWindowExposed(window.get())) {
         std::printf("the window was never shown\n");
