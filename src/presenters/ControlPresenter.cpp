@@ -251,7 +251,8 @@ void ControlPresenter::_threadStopped() {
 void ControlPresenter::showRecording(Recording *shown, const QString &title) {
     const bool wasOther = isShowingOtherRecording();
     m_plot_view->setRecording(shown ? shown : m_recording);
-    m_plot_view->setTitle(shown ? title : QString());
+    m_plot_view->recording_label->setText(shown ? title : QString());
+    m_plot_view->recording_label->setVisible(shown != nullptr);
     if (wasOther && !shown)
         emit live_recording_signal();
 }

@@ -409,6 +409,7 @@ void RecordingJournalPresenter::closeViewed() {
         return;
     emit view_recording_signal(nullptr, QString());
     m_viewed.reset();
+    emit message_signal(tr("The live recording is on the plot again."));
 }
 
 void RecordingJournalPresenter::_exportSelected() {

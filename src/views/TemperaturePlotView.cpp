@@ -63,8 +63,15 @@ TemperaturePlotView::TemperaturePlotView(QWidget *parent) : PlotGroupBox(parent)
     time_value = new QLabel(QStringLiteral("-"), this);
     temp_label = new QLabel(tr("Temperature: "), this);
     temp_value = new QLabel(QStringLiteral("-"), this);
+    // Says which recording is shown when it is not the one being made.
+    recording_label = new QLabel(this);
+    QFont strong = recording_label->font();
+    strong.setBold(true);
+    recording_label->setFont(strong);
+    recording_label->hide();
     auto *readout = new QHBoxLayout();
     readout->setContentsMargins(0, 0, 0, 0);
+    readout->addWidget(recording_label);
     readout->addStretch();
     readout->addWidget(time_label);
     readout->addWidget(time_value);

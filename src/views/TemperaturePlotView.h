@@ -64,6 +64,8 @@ class TemperaturePlotView : public PlotGroupBox {
     PlotKit::InfiniteLine *cross_h_line;
     PlotKit::InfiniteLine *cross_v_line;
     PlotKit::PlotCurveItem *setpoint_line;
+    // Left of the read-out: which recording is shown, when it is not the one being made.
+    QLabel *recording_label;
     QLabel *time_label;
     QLabel *time_value;
     QLabel *temp_label;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -622,7 +623,8 @@ class TestRecordingJournalPresenter : public QObject {
         QCOMPARE(plot->recording(), viewed);
         QCOMPARE(viewed->size(), 3u);
         QCOMPARE(viewed->startTime(), START - 3600);
-        QVERIFY(plot->title().contains(QStringLiteral("read-only")));
+        QVERIFY(plot->recording_label->text().contains(QStringLiteral("read-only")));
+        QVERIFY(!plot->recording_label->isHidden());
         QTRY_VERIFY(!journals.recordingsDialog());
 
         // Readings go to the recording, not to the one shown.
@@ -639,7 +641,7 @@ class TestRecordingJournalPresenter : public QObject {
         journals.recordingsDialog()->open_button->click();
         QVERIFY(!journals.viewed());
         QCOMPARE(plot->recording(), live);
-        QVERIFY(plot->title().isEmpty());
+        QVERIFY(plot->recording_label->isHidden());
         QVERIFY(plot->hasData());
 
         // Shown again, then the plot is cleared: the clear is the recording's, asked about as always.
