@@ -578,6 +578,7 @@ class TestRecordingJournalPresenter : public QObject {
         dialog->delete_button->click();
         QVERIFY(!QFile::exists(older));
         QCOMPARE(dialog->table->rowCount(), 1);
+        delete dialog;
     }
 
     // Opening a past recording shows it for reading, asking first while the recording is unsaved:
@@ -657,6 +658,7 @@ class TestRecordingJournalPresenter : public QObject {
         QFile file(past);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), pastBytes);
+        delete journals.recordingsDialog();
     }
 
     // Recovering one recording after another in one start (answered without a user here): each
@@ -733,6 +735,7 @@ class TestRecordingJournalPresenter : public QObject {
         dialog->delete_button->click();
         QVERIFY(!QFile::exists(damaged));
         QCOMPARE(dialog->table->rowCount(), 2);
+        delete dialog;
     }
 
   private:
