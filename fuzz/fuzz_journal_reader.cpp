@@ -29,8 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     try {
         const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path, true);
         if (contents.count != contents.elapsed.size() || contents.valid_size > qint64(size) ||
-            contents.append_at > qint64(size) || contents.append_at < contents.valid_size)
+            contents.append_at > qint64(size) || contents.append_at < contents.valid_size ||
+            contents.continue_at > contents.append_at)
             fail("inconsistent contents");
+        // Read through a stretch at a time, the readings are those read whole.
+        std::size_t streamed = 0;
+        RecordingJournalFile::Stream stream(path);
+        std::span<const double> elapsed, temperature;
+        while (stream.next(elapsed, temperature, 1000)) {
+            for (std::size_t i = 0; i < elapsed.size(); ++i, ++streamed) {
+                if (streamed >= contents.count || elapsed[i] != contents.elapsed[streamed] ||
+                    temperature[i] != contents.temperature[streamed])
+                    fail("the stream disagrees with reading");
+            }
+        }
+        if (streamed != contents.count)
+            fail("the stream lost readings");
         if (qint64(contents.count * RecordingJournalFile::RECORD_SIZE) > qint64(size))
             fail("more readings than the file holds");
         for (std::size_t i = 0; i < contents.count; ++i) {
