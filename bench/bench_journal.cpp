@@ -194,6 +194,34 @@ double exportPeakMegabytes(const QString &dir, std::size_t readings) {
     return grown;
 }
 
+// Seconds for two start-up scans of a saved journal that a power cut left with 1 GiB of zeros at its
+// end: the first reads through them (and cuts them off), the second reads the marks at the end.
+std::pair<double, double> zeroTailScanSeconds(const QString &dir) {
+    const QString folder = dir + QStringLiteral("/zeros");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/journal-zero.qvjournal");
+    if (!writeJournal(path, 100'000, true) ||
+        !RecordingJournalFile::addMark(path, RecordingJournalFile::SAVED_MARK))
+        return {0.0, 0.0};
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size()))
+            return {0.0, 0.0};
+        const QByteArray zeros(1 << 20, '\0');
+        for (int i = 0; i < 1024; ++i)
+            file.write(zeros);
+    }
+    double seconds[2] = {0.0, 0.0};
+    for (double &run : seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        RecordingJournalStore::scan(folder, {path}, RecordingJournalStore::MAX_AGE_SECONDS, qint64(4) << 30);
+        run = double(timer.nsecsElapsed()) / 1e9;
+    }
+    QDir(folder).removeRecursively();
+    return {seconds[0], seconds[1]};
+}
+
 // Seconds for the start-up scan over 100 closed journals of 2 GiB in all (the second of two runs,
 // so that the files are in the page cache as they are at a start soon after the last).
 double scanSeconds(const QString &dir) {
@@ -305,6 +333,11 @@ int main(int argc, char **argv) {
     QFile::remove(dir.filePath(QStringLiteral("large.qvjournal")));
     if (wanted("journal_export_27M_peak"))
         std::printf("journal_export_27M_peak %.1f MB\n", exportPeakMegabytes(dir.path(), 27'000'000));
+    if (wanted("journal_scan_zero_tail_1GiB")) {
+        const auto [first, second] = zeroTailScanSeconds(dir.path());
+        std::printf("journal_scan_zero_tail_1GiB %.3f s\n", first);
+        std::printf("journal_scan_zero_tail_1GiB_next_start %.4f s\n", second);
+    }
     if (wanted("journal_scan_100_files_2GiB"))
         std::printf("journal_scan_100_files_2GiB %.3f s\n", scanSeconds(dir.path()));
     if (wanted("journal_resync_damaged_middle_27M")) {
