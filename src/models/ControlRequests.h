@@ -7,6 +7,12 @@ class ControlRequests {
   public:
     enum class Setting { Enable, Setpoint, Margin, RampTime };
 
+    // The limits of the settings a user or a script may ask for; the setpoint's are the program's
+    // (SetpointProgram::MIN_TEMPERATURE to MAX_TEMPERATURE). Each starts at 0.
+    static constexpr double MAX_MARGIN = 5.0;         // °C
+    static constexpr double MAX_RAMP_TIME = 10000.0;  // ms
+    static constexpr double MAX_FAN = 100.0;          // %
+
     virtual ~ControlRequests() = default;
 
     void setEnable(bool enable);

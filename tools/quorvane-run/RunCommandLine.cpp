@@ -1,5 +1,6 @@
 #include "RunCommandLine.h"
 
+#include "models/ControlRequests.h"
 #include "models/SetpointProgram.h"
 #include "software_metadata.h"
 
@@ -46,9 +47,9 @@ struct Number {
 const Number kSettings[] = {
     {"setpoint", SetpointProgram::MIN_TEMPERATURE, SetpointProgram::MAX_TEMPERATURE,
      &RunCommandLine::setpoint},
-    {"margin", 0.0, 5.0, &RunCommandLine::margin},
-    {"ramp-time", 0.0, 10000.0, &RunCommandLine::ramp_time},
-    {"fan", 0.0, 100.0, &RunCommandLine::fan},
+    {"margin", 0.0, ControlRequests::MAX_MARGIN, &RunCommandLine::margin},
+    {"ramp-time", 0.0, ControlRequests::MAX_RAMP_TIME, &RunCommandLine::ramp_time},
+    {"fan", 0.0, ControlRequests::MAX_FAN, &RunCommandLine::fan},
 };
 
 int refuse(const QStringList &arguments, const QString &text) {

@@ -5,6 +5,7 @@
 #include "HalvexDeviceFinder/device_search.h"
 #include "HalvexFileFunctions/file_output.h"
 #include "StageSim/SimulatedStagePort.h"
+#include "models/ControlServer.h"
 #include "models/Recording.h"
 #include "models/RecordingFeed.h"
 #include "models/RecordingJournalStore.h"
@@ -96,6 +97,7 @@ StageRunner::StageRunner(RunCommandLine options, QObject *parent)
 StageRunner::~StageRunner() {
     // The recording's save and journal go before the session, the session's loops and the store's
     // tasks before the pool.
+    delete m_control;
     delete m_recording;
     delete m_session;
     delete m_store;
@@ -270,6 +272,10 @@ void StageRunner::_startSession() {
                 _error(QStringLiteral("Recording is not being backed up: %1").arg(reason));
         });
     }
+    if (m_options.command != RunCommandLine::Command::List) {
+        m_control = new ControlServer(m_session, this);
+        connect(m_control, &ControlServer::enableRequested, this, [this] { m_skipNextFault = true; });
+    }
     m_phase = Phase::Running;
     log_message(lcStageRunner(), QStringLiteral("Starting control thread on %1").arg(m_port));
     m_session->start(std::make_shared<PeltierStage>(m_port));
@@ -279,6 +285,8 @@ void StageRunner::_onStarted() {
     if (m_phase != Phase::Running)
         return;
     _message(QStringLiteral("Connected to %1").arg(m_port));
+    if (m_control)
+        _startControlServer();
     switch (m_options.command) {
         case RunCommandLine::Command::Set:
             _writeSettings();
@@ -313,6 +321,37 @@ void StageRunner::_onStarted() {
 void StageRunner::_readIdentity() {
     if (const std::optional<StageSession::Identity> identity = m_session->readIdentity())
         m_recording->setStage(identity->product_id, identity->serial_no);
+}
+
+void StageRunner::_startControlServer() {
+    ControlServer::Stage stage;
+    stage.port = m_port;
+    if (m_details) {
+        stage.product_id = m_details->product_id();
+        stage.serial_no = m_details->serial_no();
+    } else if (const std::optional<StageSession::Identity> identity = m_session->readIdentity()) {
+        stage.product_id = identity->product_id;
+        stage.serial_no = identity->serial_no;
+    } else {
+        delete m_control;
+        m_control = nullptr;
+        return;
+    }
+    const QString folder = ControlServer::socketFolder();
+    if (folder.isEmpty()) {
+        _message(QStringLiteral("XDG_RUNTIME_DIR is not set; running without the control socket."));
+        delete m_control;
+        m_control = nullptr;
+        return;
+    }
+    if (m_control->listen(folder, stage)) {
+        _message(QStringLiteral("Control socket: %1").arg(m_control->socketPath()));
+        return;
+    }
+    _error(
+        QStringLiteral("No control socket: %1; the run goes on without it.").arg(m_control->errorString()));
+    delete m_control;
+    m_control = nullptr;
 }
 
 void StageRunner::_writeSettings() {
@@ -482,6 +521,9 @@ void StageRunner::_finish(int code) {
         return;
     m_progressTimer.stop();
     m_deadline.stop();
+    // Scripts may no longer change a run that stops.
+    if (m_control)
+        m_control->close();
     if (m_recording)
         m_recording->stop();
     m_phase = Phase::Stopping;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class ControlServer;
 class QJsonObject;
 class Recording;
 class RecordingJournalStore;
@@ -58,6 +59,9 @@ class StageRunner : public QObject {
     void _onFailure(const ErrorRecord &record, bool connection);
     void _onLoopFinished();
     void _readIdentity();
+    // Serves the control socket for scripts, when the runtime folder allows one; the run goes on
+    // without it otherwise.
+    void _startControlServer();
     void _writeSettings();
     void _checkSettings(const StageSession::Settings &held);
     void _printStatus();
@@ -101,6 +105,7 @@ class StageRunner : public QObject {
     StageSession *m_session = nullptr;
     RecordingJournalStore *m_store = nullptr;
     Recording *m_recording = nullptr;
+    ControlServer *m_control = nullptr;
     QTimer m_progressTimer;
     RunDeadline m_deadline;
 
