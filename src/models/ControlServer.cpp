@@ -245,7 +245,7 @@ void ControlServer::_read(QLocalSocket *socket) {
             return;
         client->buffer += chunk;
         qsizetype end = 0;
-        while ((end = client->buffer.indexOf('\n')) >= 0) {
+        while ((end = client->buffer.indexOf('\n')) >= 0 && end <= MAX_LINE) {
             const QByteArray line = client->buffer.left(end);
             client->buffer.remove(0, end + 1);
             _handle(*client, line);
@@ -253,7 +253,7 @@ void ControlServer::_read(QLocalSocket *socket) {
             if (!client)
                 return;
         }
-        if (client->buffer.size() > MAX_LINE) {
+        if (client->buffer.size() > MAX_LINE && (end < 0 || end > MAX_LINE)) {
             _send(*client, failure(QStringLiteral("Line longer than %1 bytes; closing.").arg(MAX_LINE)));
             _drop(socket, QStringLiteral("line too long"));
             return;
