@@ -381,6 +381,9 @@ QJsonObject ControlServer::_set(Client &client, const QJsonObject &message) {
                                     QString::number(value)));
         asked[rule] = value;
     }
+    // As the console's setpoint box, locked while a program plays: the program owns the setpoint.
+    if (asked.count(&kSetpoint) && m_session->isProgramPlaying())
+        return failure(QStringLiteral("A program is playing; its setpoints are the stage's until it ends."));
     if (asked.empty() && !enable)
         return failure(
             QStringLiteral("set needs at least one of setpoint, margin, ramp_time, fan and enable."));

@@ -111,11 +111,13 @@ class TestControlSocket : public QObject {
     void badInputs();
     void clientThatStopsReadingIsClosed();
     void tooManyConnections();
+    void setpointIsTheProgramsWhileItPlays();
     void pythonClient();
 
   private:
     // Starts `record --simulate` for `seconds`.
-    QProcess *startRunner(int seconds = 60);
+    // Or plays `program` instead, when given.
+    QProcess *startRunner(int seconds = 60, const QString &program = {});
     // Until the socket is served and has a reading to give.
     bool waitForSocket(int timeoutMs = 15000);
     // Ends the runner and says whether it ended as a clean recording does.
@@ -143,7 +145,7 @@ void TestControlSocket::cleanup() {
     m_runner.reset();
 }
 
-QProcess *TestControlSocket::startRunner(int seconds) {
+QProcess *TestControlSocket::startRunner(int seconds, const QString &program) {
     m_runner = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
@@ -152,9 +154,14 @@ QProcess *TestControlSocket::startRunner(int seconds) {
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_runner->setProcessEnvironment(environment);
-    m_runner->start(QStringLiteral(QUORVANE_RUN),
-                    {QStringLiteral("record"), QStringLiteral("--simulate"), QStringLiteral("--quiet"),
-                     QStringLiteral("--duration"), QStringLiteral("%1s").arg(seconds)});
+    const QStringList common{QStringLiteral("--simulate"), QStringLiteral("--quiet")};
+    if (program.isEmpty())
+        m_runner->start(QStringLiteral(QUORVANE_RUN),
+                        QStringList{QStringLiteral("record"), QStringLiteral("--duration"),
+                                    QStringLiteral("%1s").arg(seconds)} +
+                            common);
+    else
+        m_runner->start(QStringLiteral(QUORVANE_RUN), QStringList{QStringLiteral("play"), program} + common);
     return m_runner.get();
 }
 
@@ -298,6 +305,13 @@ void TestControlSocket::refusedFolders() {
         QVERIFY(QDir().mkpath(target));
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0700) == 0);
         QVERIFY(QFile::link(target, folder()));
+    } else if (kind == QLatin1String("other")) {
+        // Only the superuser can give a folder away.
+        if (::geteuid() != 0)
+            QSKIP("needs to run as root to make a folder of another user");
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(::chmod(QFile::encodeName(folder()).constData(), 0700) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder()).constData(), 65534, 65534) == 0);
     } else {
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(::chmod(QFile::encodeName(folder()).constData(), mode_t(kind.toInt(nullptr, 8))) == 0);
@@ -466,6 +480,28 @@ void TestControlSocket::tooManyConnections() {
     Client client(socketPath());
     QVERIFY(client.connected());
     QVERIFY(client.ask(request("read")).value("temperature").isDouble());
+    stopRunner();
+}
+
+void TestControlSocket::setpointIsTheProgramsWhileItPlays() {
+    const QString program = m_data.filePath(QStringLiteral("program.json"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"time": 0, "temperature": 26}, {"time": 120, "temperature": 27}])");
+    file.close();
+    startRunner(0, program);
+    QVERIFY(waitForSocket());
+    Client client(socketPath());
+    QVERIFY(client.connected());
+    QVERIFY(client.ask(request("acquire")).value("control").toBool());
+    const QJsonObject refused = client.ask(request("set", {{"setpoint", 40.0}, {"fan", 80.0}}));
+    QVERIFY2(refused.value("error").toString().contains("A program is playing"),
+             qPrintable(QJsonDocument(refused).toJson()));
+    QCOMPARE(client.ask(request("read")).value("setpoint").toDouble(), 26.0);
+    // What the program leaves alone may still change.
+    const QJsonObject fan = client.ask(request("set", {{"fan", 80.0}}));
+    QVERIFY2(fan.value("held").toBool(), qPrintable(QJsonDocument(fan).toJson()));
+    QCOMPARE(fan.value("fan").toDouble(), 80.0);
     stopRunner();
 }
 
