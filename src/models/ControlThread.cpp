@@ -513,6 +513,8 @@ void ControlThread::Loop::setProgramPaused(bool paused) {
 void ControlThread::Loop::iterateSetpoints() {
     std::optional<double> taken;
     std::optional<ProgramPlayer::Progress> progress;
+    std::optional<SetpointProgram::End> end;
+    double endSetpoint = 0.0;
     {
         // Look and take under one lock, so a stop cannot end the program in between.
         QMutexLocker lock(&m_scheduleMutex);
@@ -528,12 +530,29 @@ void ControlThread::Loop::iterateSetpoints() {
             m_lastProgressAt = elapsed;
             progress = m_player->progress();
         }
+        // Only this step can finish the player: once finished it is not stepped again.
+        if (m_player->finished()) {
+            end = m_player->endAction();
+            endSetpoint = m_player->endSetpoint();
+        }
     }
     if (taken) {
         log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
                            {{QStringLiteral("setpoint"), valueText(*taken)}});
         queueWrite(Setting::Setpoint, *taken);
         emit m_signals->setpoint(*taken);
+    }
+    // The program's end action follows its last point's write in the queue.
+    if (end == SetpointProgram::End::GoToSetpoint) {
+        log_function_start(lcControlThread(), QStringLiteral("setSetpoint"),
+                           {{QStringLiteral("setpoint"), valueText(endSetpoint)}});
+        queueWrite(Setting::Setpoint, endSetpoint);
+        emit m_signals->setpoint(endSetpoint);
+    } else if (end == SetpointProgram::End::SwitchOff) {
+        log_function_start(lcControlThread(), QStringLiteral("setEnable"),
+                           {{QStringLiteral("enable"), valueText(false)}});
+        queueWrite(Setting::Enable, 0.0);
+        emit m_signals->enabled(false);
     }
     if (progress)
         emit m_signals->program_progress(*progress);

@@ -9,6 +9,88 @@ QString pointText(std::size_t index) {
     return QStringLiteral("Point %1").arg(index + 1);
 }
 
+bool positive(const std::optional<double> &value, double largest) {
+    return !value || (std::isfinite(*value) && *value > 0.0 && *value <= largest);
+}
+
+// Why the members beyond ramp, hold and repeat cannot play on this point; empty when they can.
+QString optionProblem(const SetpointProgram &program, std::size_t i) {
+    using Point = SetpointProgram::Point;
+    const Point &point = program.points[i];
+    const QString name = pointText(i);
+    if (point.rate) {
+        if (!point.ramp)
+            return QStringLiteral("%1: \"rate\" needs \"ramp\".").arg(name);
+        if (!positive(point.rate, SetpointProgram::MAX_RATE))
+            return QStringLiteral("%1: \"rate\" must be a number of °C/min above 0 and at most %2.")
+                .arg(name)
+                .arg(SetpointProgram::MAX_RATE);
+        if (i + 1 < program.points.size() && program.points[i + 1].temperature == point.temperature)
+            return QStringLiteral("%1: \"rate\" needs the next point at another temperature.").arg(name);
+    }
+    if (point.holdback) {
+        if (!point.ramp)
+            return QStringLiteral("%1: \"holdback\" needs \"ramp\".").arg(name);
+        if (!positive(point.holdback, SetpointProgram::MAX_TEMPERATURE - SetpointProgram::MIN_TEMPERATURE))
+            return QStringLiteral("%1: \"holdback\" \"band\" must be a number of °C above 0.").arg(name);
+    }
+    if (point.band) {
+        if (!point.hold || point.stable)
+            return QStringLiteral("%1: \"band\" needs a \"hold\" that is not \"stable\".").arg(name);
+        if (!positive(point.band, SetpointProgram::MAX_TEMPERATURE - SetpointProgram::MIN_TEMPERATURE))
+            return QStringLiteral("%1: \"band\" must be a number of °C above 0.").arg(name);
+    }
+    if (point.timeout) {
+        if (!point.hold)
+            return QStringLiteral("%1: \"timeout\" needs \"hold\".").arg(name);
+        if (!positive(point.timeout, SetpointProgram::MAX_DURATION))
+            return QStringLiteral(
+                       "%1: \"timeout\" \"after\" must be a number of seconds above 0 and at "
+                       "most %2.")
+                .arg(name)
+                .arg(SetpointProgram::MAX_DURATION, 0, 'f', 0);
+    }
+    if (point.stable) {
+        const SetpointProgram::Stable &stable = *point.stable;
+        if (!point.hold)
+            return QStringLiteral("%1: \"stable\" needs \"hold\".").arg(name);
+        const double span = SetpointProgram::MAX_TEMPERATURE - SetpointProgram::MIN_TEMPERATURE;
+        if (!positive(stable.within, span))
+            return QStringLiteral("%1: \"stable\" \"within\" must be a number of °C above 0.").arg(name);
+        if (!positive(stable.drift, SetpointProgram::MAX_RATE))
+            return QStringLiteral("%1: \"stable\" \"drift\" must be a number of °C/min above 0.").arg(name);
+        if (!positive(stable.duration, SetpointProgram::MAX_DURATION))
+            return QStringLiteral(
+                       "%1: \"stable\" \"for\" must be a number of seconds above 0 and at most "
+                       "%2.")
+                .arg(name)
+                .arg(SetpointProgram::MAX_DURATION, 0, 'f', 0);
+    }
+    if (point.cycle_add != 0.0) {
+        if (point.cycle_end < 0)
+            return QStringLiteral("%1: \"add\" needs \"repeat\".").arg(name);
+        if (!std::isfinite(point.cycle_add))
+            return QStringLiteral("%1: \"repeat\" \"add\" \"temperature\" must be a number.").arg(name);
+        // The last pass raises the most (or lowers, with a negative increment).
+        const int last = point.cycle_count - 1;
+        for (int j = static_cast<int>(i); j < point.cycle_end; ++j) {
+            const double raised =
+                program.temperatureInCycle(static_cast<std::size_t>(j), static_cast<int>(i), last);
+            if (!SetpointProgram::temperatureInRange(raised))
+                return QStringLiteral(
+                           "%1: \"repeat\" \"add\" takes point %2 to %3 °C in cycle %4, outside "
+                           "%5 to %6 °C.")
+                    .arg(name)
+                    .arg(j + 1)
+                    .arg(raised)
+                    .arg(last + 1)
+                    .arg(SetpointProgram::MIN_TEMPERATURE)
+                    .arg(SetpointProgram::MAX_TEMPERATURE);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 SetpointProgram SetpointProgram::fromSetpoints(const std::vector<std::pair<double, double>> &setpoints) {
@@ -28,7 +110,8 @@ std::vector<std::pair<double, double>> SetpointProgram::setpoints() const {
 }
 
 bool SetpointProgram::isPlain() const {
-    return std::all_of(points.begin(), points.end(), [](const Point &point) { return point.isPlain(); });
+    return end == End::KeepSetpoint &&
+           std::all_of(points.begin(), points.end(), [](const Point &point) { return point.isPlain(); });
 }
 
 QString SetpointProgram::problem() const {
@@ -40,6 +123,11 @@ QString SetpointProgram::problem() const {
     if (isPlain())
         return {};
 
+    if (end == End::GoToSetpoint && !temperatureInRange(end_setpoint))
+        return QStringLiteral("%1: \"end\" \"setpoint\" must be a number from %2 to %3 °C.")
+            .arg(pointText(count - 1))
+            .arg(MIN_TEMPERATURE)
+            .arg(MAX_TEMPERATURE);
     for (std::size_t i = 1; i < count; ++i) {
         if (points[i].time < points[i - 1].time)
             return QStringLiteral("%1: \"time\" is earlier than the point before it.").arg(pointText(i));
@@ -77,6 +165,10 @@ QString SetpointProgram::problem() const {
         cycleOpenUntil = point.cycle_end;
         cycleOwner = i;
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (QString options = optionProblem(*this, i); !options.isEmpty())
+            return options;
+    }
     if (duration() > MAX_DURATION)
         return QStringLiteral("The program with its cycles would last longer than a year.");
     return {};
@@ -105,6 +197,8 @@ void SetpointProgram::sortPlainSteps() {
 double SetpointProgram::duration() const {
     if (points.empty())
         return 0.0;
+    if (std::any_of(points.begin(), points.end(), [](const Point &point) { return point.rate.has_value(); }))
+        return asPlayed().duration();
     double end = 0.0;
     for (const Point &point : points)
         end = std::max(end, point.time);
@@ -116,7 +210,54 @@ double SetpointProgram::duration() const {
     return end;
 }
 
+std::optional<double> SetpointProgram::rateSeconds(std::size_t index) const {
+    if (index + 1 >= points.size() || !points[index].rate || !(*points[index].rate > 0.0))
+        return std::nullopt;
+    return 60.0 * std::abs(points[index + 1].temperature - points[index].temperature) / *points[index].rate;
+}
+
+QStringList SetpointProgram::rateDisagreements() const {
+    QStringList result;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const std::optional<double> seconds = rateSeconds(i);
+        const double written = points[i + 1].time - points[i].time;
+        if (!seconds || !(std::abs(*seconds - written) > RATE_TOLERANCE))
+            continue;
+        result << QStringLiteral(
+                      "%1: \"rate\" %2 °C/min reaches point %3 after %4 s, not after the %5 s "
+                      "its \"time\" gives; the rate is played.")
+                      .arg(pointText(i))
+                      .arg(*points[i].rate)
+                      .arg(i + 2)
+                      .arg(*seconds, 0, 'f', 1)
+                      .arg(written, 0, 'f', 1);
+    }
+    return result;
+}
+
+SetpointProgram SetpointProgram::asPlayed() const {
+    SetpointProgram played = *this;
+    double shift = 0.0;
+    for (std::size_t i = 0; i < played.points.size(); ++i) {
+        played.points[i].time += shift;
+        if (const std::optional<double> seconds = rateSeconds(i))
+            shift += *seconds - (points[i + 1].time - points[i].time);
+        // Its time now says what the rate did: it ramps by time like any other.
+        played.points[i].rate.reset();
+    }
+    return played;
+}
+
+double SetpointProgram::temperatureInCycle(std::size_t index, int opener, int pass) const {
+    const double base = points[index].temperature;
+    if (opener < 0 || pass <= 0)
+        return base;
+    return base + pass * points[static_cast<std::size_t>(opener)].cycle_add;
+}
+
 std::vector<SetpointProgram::Planned> SetpointProgram::plan(std::size_t limit) const {
+    if (std::any_of(points.begin(), points.end(), [](const Point &point) { return point.rate.has_value(); }))
+        return asPlayed().plan(limit);
     std::vector<Planned> result;
     const int count = static_cast<int>(points.size());
     double shift = 0.0;
@@ -126,15 +267,15 @@ std::vector<SetpointProgram::Planned> SetpointProgram::plan(std::size_t limit) c
         const bool cycle =
             end > i && end < count && opener.cycle_count >= 1 && opener.cycle_count <= MAX_CYCLES;
         if (!cycle) {
-            result.push_back({opener.time + shift, i, 0});
+            result.push_back({opener.time + shift, i, 0, opener.temperature});
             ++i;
             continue;
         }
         const double length = points[static_cast<std::size_t>(end)].time - opener.time;
         for (int pass = 0; pass < opener.cycle_count && result.size() < limit; ++pass) {
             for (int j = i; j < end && result.size() < limit; ++j)
-                result.push_back(
-                    {points[static_cast<std::size_t>(j)].time + shift + pass * length, j, pass + 1});
+                result.push_back({points[static_cast<std::size_t>(j)].time + shift + pass * length, j,
+                                  pass + 1, temperatureInCycle(static_cast<std::size_t>(j), i, pass)});
         }
         shift += (opener.cycle_count - 1) * length;
         i = end;

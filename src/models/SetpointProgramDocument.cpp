@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -20,7 +21,23 @@ int SetpointProgramDocument::indexOf(Id id) const {
     return it == m_points.end() ? -1 : static_cast<int>(it - m_points.begin());
 }
 
-SetpointProgram SetpointProgramDocument::_program(const std::vector<Point> &points) {
+namespace {
+
+// The members beyond time, temperature, ramp, hold and cycle, which the document keeps as given.
+template <typename From, typename To>
+void copyOptions(const From &from, To &to) {
+    to.rate = from.rate;
+    to.holdback = from.holdback;
+    to.band = from.band;
+    to.timeout = from.timeout;
+    to.timeout_aborts = from.timeout_aborts;
+    to.stable = from.stable;
+    to.cycle_add = from.cycle_add;
+}
+
+}  // namespace
+
+SetpointProgram SetpointProgramDocument::_program(const std::vector<Point> &points) const {
     std::unordered_map<Id, int> places;
     places.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -29,6 +46,7 @@ SetpointProgram SetpointProgramDocument::_program(const std::vector<Point> &poin
     program.points.reserve(points.size());
     for (const Point &point : points) {
         SetpointProgram::Point played{point.time, point.temperature, point.ramp, point.hold};
+        copyOptions(point, played);
         if (point.cycleUntil != 0) {
             const auto end = places.find(point.cycleUntil);
             if (end != places.end()) {
@@ -37,6 +55,10 @@ SetpointProgram SetpointProgramDocument::_program(const std::vector<Point> &poin
             }
         }
         program.points.push_back(played);
+    }
+    if (!program.points.empty()) {
+        program.end = m_end;
+        program.end_setpoint = m_endSetpoint;
     }
     return program;
 }
@@ -74,10 +96,12 @@ void SetpointProgramDocument::_apply(const Edit &edit) {
         m_points.erase(m_points.begin() + static_cast<std::ptrdiff_t>(it->first));
     for (const auto &[place, point] : edit.inserted)
         m_points.insert(m_points.begin() + static_cast<std::ptrdiff_t>(place), point);
+    if (edit.endAfter)
+        std::tie(m_end, m_endSetpoint) = *edit.endAfter;
 }
 
 void SetpointProgramDocument::_unapply(const Edit &edit) {
-    _apply(Edit{edit.inserted, edit.removed});
+    _apply(Edit{edit.inserted, edit.removed, edit.endAfter, edit.endBefore});
 }
 
 QString SetpointProgramDocument::_refuse(const QString &reason) {
@@ -190,6 +214,7 @@ QString SetpointProgramDocument::changePoint(std::size_t index, const SetpointPr
     changed.hold = point.hold;
     changed.cycleUntil = cycle ? m_points[static_cast<std::size_t>(point.cycle_end)].id : 0;
     changed.cycleCount = cycle ? point.cycle_count : 1;
+    copyOptions(point, changed);
     if (changed == old)
         return {};
     Edit edit;
@@ -236,13 +261,16 @@ QString SetpointProgramDocument::setProgram(const SetpointProgram &program) {
     for (std::size_t i = 0; i < count; ++i) {
         const SetpointProgram::Point &from = ordered.points[i];
         Point point{first + i, from.time, from.temperature, from.ramp, from.hold};
+        copyOptions(from, point);
         if (from.cycle_end >= 0) {
             point.cycleUntil = first + static_cast<Id>(from.cycle_end);
             point.cycleCount = from.cycle_count;
         }
         edit.inserted.emplace_back(i, point);
     }
-    if (edit.removed.empty() && edit.inserted.empty())
+    edit.endBefore = {m_end, m_endSetpoint};
+    edit.endAfter = {program.end, program.end_setpoint};
+    if (edit.removed.empty() && edit.inserted.empty() && *edit.endBefore == *edit.endAfter)
         return {};
     _apply(edit);
     _record(std::move(edit));

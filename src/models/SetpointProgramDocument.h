@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,14 @@ class SetpointProgramDocument : public QObject {
         // when this point opens no cycle.
         Id cycleUntil = 0;
         int cycleCount = 1;
+        // As in SetpointProgram::Point.
+        std::optional<double> rate = std::nullopt;
+        std::optional<double> holdback = std::nullopt;
+        std::optional<double> band = std::nullopt;
+        std::optional<double> timeout = std::nullopt;
+        bool timeout_aborts = false;
+        std::optional<SetpointProgram::Stable> stable = std::nullopt;
+        double cycle_add = 0.0;
         bool operator==(const Point &) const = default;
     };
 
@@ -91,6 +100,9 @@ class SetpointProgramDocument : public QObject {
     struct Edit {
         std::vector<std::pair<std::size_t, Point>> removed;
         std::vector<std::pair<std::size_t, Point>> inserted;
+        // A whole program replaced: its end before and after.
+        std::optional<std::pair<SetpointProgram::End, double>> endBefore;
+        std::optional<std::pair<SetpointProgram::End, double>> endAfter;
     };
 
     void _apply(const Edit &edit);
@@ -99,12 +111,14 @@ class SetpointProgramDocument : public QObject {
     void _record(Edit edit);
     // Where `point` goes among the others when it leaves place `from` (or comes new, from = -1).
     std::size_t _placeFor(const Point &point, std::ptrdiff_t from) const;
-    static SetpointProgram _program(const std::vector<Point> &points);
+    SetpointProgram _program(const std::vector<Point> &points) const;
 
     std::vector<Point> m_points;
     std::vector<Edit> m_undo;
     std::vector<Edit> m_redo;
     Id m_nextId = 1;
+    SetpointProgram::End m_end = SetpointProgram::End::KeepSetpoint;
+    double m_endSetpoint = 25.0;
     bool m_locked = false;
     // The last edit was a move that the next step of the same drag extends.
     bool m_dragOpen = false;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,51 @@ int repeatNumber(const nlohmann::json &repeat, const char *name, std::size_t ind
                                 .arg(QLatin1String(name), typeName(*member)));
 }
 
+QString memberName(std::initializer_list<const char *> names) {
+    QStringList quoted;
+    for (const char *name : names)
+        quoted << QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"');
+    return quoted.join(QLatin1Char(' '));
+}
+
+// A number, or a string holding a decimal number, as for "time".
+double optionNumber(const nlohmann::json &object, const char *owner, const char *name, std::size_t index) {
+    const auto member = object.find(name);
+    if (member == object.end())
+        throw ProgramPointError(QStringLiteral("Point %1: %2 has no \"%3\".")
+                                    .arg(index + 1)
+                                    .arg(memberName({owner}), QLatin1String(name)));
+    if (member->is_number()) {
+        const double value = member->get<double>();
+        if (std::isfinite(value))
+            return value;
+    } else if (member->is_string()) {
+        if (const auto value = read_decimal_number(QString::fromStdString(member->get<std::string>())))
+            return *value;
+    }
+    throw ProgramPointError(
+        QStringLiteral("Point %1: %2 is not a number %3")
+            .arg(index + 1)
+            .arg(std::strcmp(owner, name) == 0 ? memberName({name}) : memberName({owner, name}),
+                 valueExcerpt(*member)));
+}
+
+const nlohmann::json *optionObject(const nlohmann::json &element, const char *name, const char *members,
+                                   std::size_t index) {
+    const auto member = element.find(name);
+    if (member == element.end())
+        return nullptr;
+    if (!member->is_object())
+        throw ProgramPointError(QStringLiteral("Point %1: \"%2\" must be an object with %3, not %4.")
+                                    .arg(index + 1)
+                                    .arg(QLatin1String(name), QLatin1String(members), typeName(*member)));
+    return &*member;
+}
+
+QByteArray numberBytes(double value) {
+    return number_text(value).toLatin1();
+}
+
 }  // namespace
 
 QByteArray SetpointProgramFile::programToJson(const SetpointProgram &program) {
@@ -386,11 +433,32 @@ QByteArray SetpointProgramFile::programToJson(const SetpointProgram &program) {
                 ",\n    \"temperature\": " + number_text(point.temperature).toLatin1();
         if (point.ramp)
             text += ",\n    \"ramp\": true";
+        if (point.rate)
+            text += ",\n    \"rate\": " + numberBytes(*point.rate);
+        if (point.holdback)
+            text += ",\n    \"holdback\": {\"band\": " + numberBytes(*point.holdback) + "}";
         if (point.hold)
             text += ",\n    \"hold\": true";
-        if (point.cycle_end >= 0)
+        if (point.band)
+            text += ",\n    \"band\": " + numberBytes(*point.band);
+        if (point.stable)
+            text += ",\n    \"stable\": {\"within\": " + numberBytes(point.stable->within) +
+                    ", \"drift\": " + numberBytes(point.stable->drift) +
+                    ", \"for\": " + numberBytes(point.stable->duration) + "}";
+        if (point.timeout)
+            text += ",\n    \"timeout\": {\"after\": " + numberBytes(*point.timeout) + ", \"then\": \"" +
+                    (point.timeout_aborts ? "abort" : "continue") + "\"}";
+        if (point.cycle_end >= 0) {
             text += ",\n    \"repeat\": {\"until\": " + QByteArray::number(point.cycle_end + 1) +
-                    ", \"count\": " + QByteArray::number(point.cycle_count) + "}";
+                    ", \"count\": " + QByteArray::number(point.cycle_count);
+            if (point.cycle_add != 0.0)
+                text += ", \"add\": {\"temperature\": " + numberBytes(point.cycle_add) + "}";
+            text += "}";
+        }
+        if (i + 1 == program.points.size() && program.end == SetpointProgram::End::SwitchOff)
+            text += ",\n    \"end\": \"off\"";
+        if (i + 1 == program.points.size() && program.end == SetpointProgram::End::GoToSetpoint)
+            text += ",\n    \"end\": {\"setpoint\": " + numberBytes(program.end_setpoint) + "}";
         text += "\n  }";
         text += i + 1 < program.points.size() ? ",\n" : "\n";
     }
@@ -398,7 +466,7 @@ QByteArray SetpointProgramFile::programToJson(const SetpointProgram &program) {
     return text;
 }
 
-SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
+SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes, QStringList *notes) {
     // Every check of the plain reader first; the text is then known to be a list of objects.
     SetpointProgram program = SetpointProgram::fromSetpoints(fromJson(bytes));
     const nlohmann::json document = nlohmann::json::parse(bytes.cbegin(), bytes.cend());
@@ -407,6 +475,48 @@ SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
         SetpointProgram::Point &point = program.points[i];
         point.ramp = programFlag(element, "ramp", i);
         point.hold = programFlag(element, "hold", i);
+        // A rate ramps and a stable hold holds: an older reader, which knows only "ramp" and
+        // "hold", then plays them as a ramp by time and a plain hold.
+        if (element.contains("rate")) {
+            point.rate = optionNumber(element, "rate", "rate", i);
+            point.ramp = point.ramp || !element.contains("ramp");
+        }
+        if (const nlohmann::json *holdback = optionObject(element, "holdback", "\"band\"", i))
+            point.holdback = optionNumber(*holdback, "holdback", "band", i);
+        if (element.contains("band"))
+            point.band = optionNumber(element, "band", "band", i);
+        if (const nlohmann::json *stable =
+                optionObject(element, "stable", "\"within\", \"drift\" and \"for\"", i)) {
+            point.stable = SetpointProgram::Stable{optionNumber(*stable, "stable", "within", i),
+                                                   optionNumber(*stable, "stable", "drift", i),
+                                                   optionNumber(*stable, "stable", "for", i)};
+            point.hold = point.hold || !element.contains("hold");
+        }
+        if (const nlohmann::json *timeout = optionObject(element, "timeout", "\"after\" and \"then\"", i)) {
+            point.timeout = optionNumber(*timeout, "timeout", "after", i);
+            const auto then = timeout->find("then");
+            if (then != timeout->end() && !(then->is_string() && (*then == "continue" || *then == "abort")))
+                throw ProgramPointError(
+                    QStringLiteral("Point %1: \"timeout\" \"then\" must be \"continue\" or \"abort\".")
+                        .arg(i + 1));
+            point.timeout_aborts = then != timeout->end() && *then == "abort";
+        }
+        if (const auto end = element.find("end"); end != element.end()) {
+            if (i + 1 != program.points.size())
+                throw ProgramPointError(
+                    QStringLiteral("Point %1: \"end\" belongs on the last point.").arg(i + 1));
+            if (end->is_string() && (*end == "keep" || *end == "off")) {
+                program.end =
+                    *end == "off" ? SetpointProgram::End::SwitchOff : SetpointProgram::End::KeepSetpoint;
+            } else if (end->is_object() && end->contains("setpoint")) {
+                program.end = SetpointProgram::End::GoToSetpoint;
+                program.end_setpoint = optionNumber(*end, "end", "setpoint", i);
+            } else {
+                throw ProgramPointError(QStringLiteral("Point %1: \"end\" must be \"keep\", \"off\" or "
+                                                       "{\"setpoint\": °C}.")
+                                            .arg(i + 1));
+            }
+        }
         const auto repeat = element.find("repeat");
         if (repeat == element.end())
             continue;
@@ -422,6 +532,15 @@ SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
         if (point.cycle_end < 0)
             throw ProgramPointError(
                 QStringLiteral("Point %1: \"repeat\" must end at a later point.").arg(i + 1));
+        if (const auto add = repeat->find("add"); add != repeat->end()) {
+            if (!add->is_object())
+                throw ProgramPointError(
+                    QStringLiteral(
+                        "Point %1: \"repeat\" \"add\" must be an object with \"temperature\", not %2.")
+                        .arg(i + 1)
+                        .arg(typeName(*add)));
+            point.cycle_add = optionNumber(*add, "add", "temperature", i);
+        }
     }
     // Checked in the file's order, so a message names the point as the file has it.
     if (const QString problem = program.problem(); !problem.isEmpty())
@@ -429,6 +548,8 @@ SetpointProgram SetpointProgramFile::programFromJson(const QByteArray &bytes) {
     // A file of plain steps may list its points in any order; it plays in time order wherever it
     // is played.
     program.sortPlainSteps();
+    if (notes)
+        *notes = program.rateDisagreements();
     return program;
 }
 
@@ -437,6 +558,6 @@ void SetpointProgramFile::saveProgram(const SetpointProgram &program, const QStr
     writeFile(bytes, path);
 }
 
-SetpointProgram SetpointProgramFile::loadProgram(const QString &path) {
-    return programFromJson(readFile(path));
+SetpointProgram SetpointProgramFile::loadProgram(const QString &path, QStringList *notes) {
+    return programFromJson(readFile(path), notes);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -48,7 +49,9 @@ class SetpointProgramFile {
     static QByteArray programToJson(const SetpointProgram &program);
     // Reads what fromJson reads, then the members of points that are not plain steps. Throws
     // ValueError naming the point and the member when one is wrong or the program cannot play.
-    static SetpointProgram programFromJson(const QByteArray &bytes);
+    // `notes`, when given, receives what plays otherwise than written (a rate that disagrees with
+    // the next point's time).
+    static SetpointProgram programFromJson(const QByteArray &bytes, QStringList *notes = nullptr);
     static void saveProgram(const SetpointProgram &program, const QString &path);
-    static SetpointProgram loadProgram(const QString &path);
+    static SetpointProgram loadProgram(const QString &path, QStringList *notes = nullptr);
 };

@@ -141,8 +141,16 @@ void SetpointTableView::_onItemChanged(QTableWidgetItem *item) {
     if (m_filling || !m_document)
         return;
     const int row = item->row();
+    // What the table does not show stays as it is.
     SetpointProgram::Point point;
+    if (m_document && static_cast<std::size_t>(row) < m_document->size()) {
+        point = m_document->program().points[static_cast<std::size_t>(row)];
+        point.cycle_end = -1;
+        point.cycle_count = 1;
+    }
     QString problem = _readRow(row, point);
+    if (point.cycle_end < 0)
+        point.cycle_add = 0.0;
     // Handed on after this signal: the document's answer refills the table, which replaces the
     // item that sent it.
     QTimer::singleShot(0, this, [this, row, point, problem]() mutable {

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 Q_DECLARE_METATYPE(SetpointProgram)
+Q_DECLARE_METATYPE(SetpointProgram::Point)
 Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
@@ -44,6 +46,28 @@ double anywhere(double) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// A plate that moves towards the last setpoint sent at no more than `rate` °C/s.
+struct SlowPlate {
+    double temperature;
+    double rate;
+    double setpoint;
+
+    void advance(double dt) { temperature += std::clamp(setpoint - temperature, -rate * dt, rate * dt); }
+};
+
+// The least-squares slope of (t, y), °C per second.
+double fittedSlope(const std::vector<std::pair<double, double>> &samples) {
+    double n = 0, st = 0, sy = 0, stt = 0, sty = 0;
+    for (const auto &[t, y] : samples) {
+        n += 1;
+        st += t;
+        sy += y;
+        stt += t * t;
+        sty += t * y;
+    }
+    return (n * sty - st * sy) / (n * stt - st * st);
+}
+
 }  // namespace
 
 class TestProgramPlayer : public QObject {
@@ -62,6 +86,15 @@ class TestProgramPlayer : public QObject {
     void progressCountsRemainingTime();
     void seekGoesOnWithoutReplayingThePast_data();
     void seekGoesOnWithoutReplayingThePast();
+    void rateRampEndsWhenTheRateGetsThere_data();
+    void rateRampEndsWhenTheRateGetsThere();
+    void holdbackStopsTheClockExactlyWhileLagging_data();
+    void holdbackStopsTheClockExactlyWhileLagging();
+    void stableHoldEndsWhenTheSampleHasSettled_data();
+    void stableHoldEndsWhenTheSampleHasSettled();
+    void holdBandAndTimeout_data();
+    void holdBandAndTimeout();
+    void cycleIncrementRaisesEachCycle();
 };
 
 void TestProgramPlayer::plainStepsTakeEveryDuePointAtOnce() {
@@ -315,6 +348,247 @@ void TestProgramPlayer::seekGoesOnWithoutReplayingThePast() {
         QVERIFY(player.progress().waiting);
         QCOMPARE(writes.size(), std::size_t(1));
     }
+}
+
+void TestProgramPlayer::rateRampEndsWhenTheRateGetsThere_data() {
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("rate");         // °C/min
+    QTest::addColumn<double>("writtenTime");  // the next point's "time" in the file
+    QTest::addColumn<double>("expectedEnd");  // s
+
+    // The rate wins over the time written: an hour, not the half written.
+    QTest::newRow("heating, an hour") << 25.0 << 85.0 << 1.0 << 1800.0 << 3600.0;
+    QTest::newRow("cooling, an hour") << 60.0 << 30.0 << 0.5 << 3600.0 << 3600.0;
+    QTest::newRow("time written later than the rate") << 25.0 << 45.0 << 2.0 << 900.0 << 600.0;
+    QTest::newRow("a third of a degree a minute") << 20.0 << 40.0 << 1.0 / 3.0 << 3600.0 << 3600.0;
+}
+
+void TestProgramPlayer::rateRampEndsWhenTheRateGetsThere() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, rate);
+    QFETCH(double, writtenTime);
+    QFETCH(double, expectedEnd);
+
+    Point ramp{0.0, from, true};
+    ramp.rate = rate;
+    // A point after the ramp moves with it.
+    ProgramPlayer player(program({ramp, Point{writtenTime, to}, Point{writtenTime + 60.0, 20.0}}));
+    QCOMPARE(player.progress().remaining, expectedEnd + 60.0);
+    const std::vector<Write> writes = run(player, 0.0, expectedEnd + 120.0, 0.1, anywhere);
+    const auto reached =
+        std::find_if(writes.begin(), writes.end(), [to](const Write &w) { return w.value == to; });
+    QVERIFY(reached != writes.end());
+    QVERIFY2(std::abs(reached->elapsed - expectedEnd) <= 1.0, qPrintable(QString::number(reached->elapsed)));
+    // Along the way the value is the rate's line.
+    for (auto write = writes.begin(); write != reached; ++write) {
+        const double expected = from + std::copysign(rate / 60.0 * write->elapsed, to - from);
+        QVERIFY2(std::abs(write->value - expected) < 1e-6, qPrintable(QString::number(write->elapsed)));
+    }
+    QCOMPARE(writes.back().value, 20.0);
+    QVERIFY(std::abs(writes.back().elapsed - (expectedEnd + 60.0)) <= 0.1 + 1e-9);
+}
+
+void TestProgramPlayer::holdbackStopsTheClockExactlyWhileLagging_data() {
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("plateRate");  // °C/s the plate manages
+    QTest::addColumn<double>("band");
+    QTest::addColumn<bool>("lags");
+
+    // The ramp asks for 2 °C/min (0.033 °C/s).
+    QTest::newRow("plate slower than the ramp, heating") << 25.0 << 45.0 << 0.02 << 0.5 << true;
+    QTest::newRow("plate slower than the ramp, cooling") << 45.0 << 25.0 << 0.025 << 0.3 << true;
+    QTest::newRow("plate keeps up: the clock never stops") << 25.0 << 45.0 << 0.5 << 0.5 << false;
+}
+
+void TestProgramPlayer::holdbackStopsTheClockExactlyWhileLagging() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, plateRate);
+    QFETCH(double, band);
+    QFETCH(bool, lags);
+
+    Point ramp{0.0, from, true};
+    ramp.holdback = band;
+    ProgramPlayer player(program({ramp, Point{600.0, to}}));
+    SlowPlate plate{from, plateRate, from};
+    constexpr double TICK = 0.1;
+    int stoppedSteps = 0;
+    bool reportedWaiting = false;
+    for (long i = 0; i < 40000 && !player.finished(); ++i) {
+        const double elapsed = static_cast<double>(i) * TICK;
+        const double before = player.programTime();
+        const double lag =
+            std::abs(plate.temperature - (from + (to - from) * std::clamp(before / 600.0, 0.0, 1.0)));
+        if (const auto value = player.step(elapsed, plate.temperature))
+            plate.setpoint = *value;
+        const double advanced = player.programTime() - before;
+        const QString where = QStringLiteral("at %1 s, lag %2").arg(elapsed).arg(lag);
+        if (i > 0 && lag > band) {
+            QVERIFY2(advanced == 0.0, qPrintable(where));
+            ++stoppedSteps;
+            QVERIFY2(player.progress().waiting && player.progress().wait == ProgramPlayer::Wait::Holdback,
+                     qPrintable(where));
+            reportedWaiting = true;
+        } else if (i > 0) {
+            QVERIFY2(std::abs(advanced - TICK) < 1e-9, qPrintable(where));
+        }
+        plate.advance(TICK);
+    }
+    QVERIFY(player.finished());
+    QCOMPARE(reportedWaiting, lags);
+    QCOMPARE(stoppedSteps > 0, lags);
+    // The clock stood still for exactly the steps that lagged: the end comes that much later.
+    QVERIFY(std::abs(player.progress().held - stoppedSteps * TICK) < 1e-6);
+    if (lags)  // the ramp then runs at the plate's pace
+        QVERIFY(player.progress().elapsed > std::abs(to - from) / plateRate * 0.95);
+}
+
+void TestProgramPlayer::stableHoldEndsWhenTheSampleHasSettled_data() {
+    QTest::addColumn<double>("tau");    // s, the plate's settling time constant
+    QTest::addColumn<double>("noise");  // °C, standard deviation of the readings
+    QTest::addColumn<double>("within");
+    QTest::addColumn<double>("drift");  // °C/min
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<unsigned>("seed");
+
+    // The band decides: the plate is flat long before it is within 0.1 °C.
+    QTest::newRow("band decides") << 40.0 << 0.01 << 0.1 << 1.0 << 30.0 << 1u;
+    // The slope decides: within 1 °C early, but still creeping in.
+    QTest::newRow("slope decides") << 120.0 << 0.02 << 1.0 << 0.05 << 60.0 << 2u;
+    QTest::newRow("noisy, both") << 60.0 << 0.05 << 0.3 << 0.1 << 45.0 << 3u;
+}
+
+void TestProgramPlayer::stableHoldEndsWhenTheSampleHasSettled() {
+    QFETCH(double, tau);
+    QFETCH(double, noise);
+    QFETCH(double, within);
+    QFETCH(double, drift);
+    QFETCH(double, duration);
+    QFETCH(unsigned, seed);
+
+    Point hold{0.0, 35.0, false, true};
+    hold.stable = SetpointProgram::Stable{within, drift, duration};
+    ProgramPlayer player(program({hold, Point{10.0, 25.0}}));
+    std::mt19937 random(seed);
+    std::normal_distribution<double> jitter(0.0, noise);
+    constexpr double TICK = 0.1;
+    // What the player saw, to find by brute force when the condition first held.
+    std::vector<std::pair<double, double>> readings;
+    double conditionAt = -1.0;
+    double releasedAt = -1.0;
+    double nextSentAt = -1.0;
+    for (long i = 0; i < 100000 && nextSentAt < 0.0; ++i) {
+        const double elapsed = static_cast<double>(i) * TICK;
+        const double reading = 35.0 - 10.0 * std::exp(-elapsed / tau) + jitter(random);
+        readings.emplace_back(elapsed, reading);
+        const bool wasWaiting = i == 0 || player.progress().waiting;
+        if (const auto value = player.step(elapsed, reading); value && *value == 25.0)
+            nextSentAt = elapsed;
+        if (conditionAt < 0.0) {
+            // Within the band since at least `duration` ago, and the fit over that time flat enough.
+            std::size_t first = readings.size();
+            while (first > 0 && std::abs(readings[first - 1].second - 35.0) <= within)
+                --first;
+            if (first < readings.size() && elapsed - readings[first].first >= duration) {
+                std::vector<std::pair<double, double>> window;
+                for (std::size_t k = first; k < readings.size(); ++k)
+                    if (readings[k].first >= elapsed - duration - 1e-9)
+                        window.push_back(readings[k]);
+                if (std::abs(fittedSlope(window)) * 60.0 < drift)
+                    conditionAt = elapsed;
+            }
+        }
+        if (wasWaiting && !player.progress().waiting) {
+            releasedAt = elapsed;
+            QVERIFY2(conditionAt >= 0.0,
+                     qPrintable(QStringLiteral("released at %1 s, before the condition").arg(elapsed)));
+        }
+        if (player.progress().waiting) {
+            const ProgramPlayer::Progress progress = player.progress();
+            QCOMPARE(progress.wait, ProgramPlayer::Wait::Stable);
+            QVERIFY(progress.stableRemaining >= 0.0 && progress.stableRemaining <= duration);
+        }
+    }
+    QVERIFY(conditionAt > duration);
+    QVERIFY2(releasedAt >= conditionAt && releasedAt - conditionAt <= 2.0,
+             qPrintable(QStringLiteral("condition %1 s, released %2 s").arg(conditionAt).arg(releasedAt)));
+    // The clock went on from there: the next point ten seconds later.
+    QVERIFY(std::abs(nextSentAt - releasedAt - 10.0) <= TICK + 1e-9);
+}
+
+void TestProgramPlayer::holdBandAndTimeout_data() {
+    QTest::addColumn<Point>("hold");
+    QTest::addColumn<double>("stage");   // °C, constant
+    QTest::addColumn<double>("nextAt");  // s the next point is sent, -1 for never
+    QTest::addColumn<bool>("aborted");
+
+    Point wide{0.0, 40.0, false, true};
+    wide.band = 2.0;
+    QTest::newRow("own band: there at once") << wide << 38.5 << 10.0 << false;
+    Point narrow{0.0, 40.0, false, true};
+    narrow.band = 0.1;
+    narrow.timeout = 30.0;
+    QTest::newRow("own band narrower than the margin: waits, times out, goes on")
+        << narrow << 40.3 << 40.0 << false;
+    Point goesOn{0.0, 40.0, false, true};
+    goesOn.timeout = 30.0;
+    QTest::newRow("never there, continue") << goesOn << 25.0 << 40.0 << false;
+    Point aborts = goesOn;
+    aborts.timeout_aborts = true;
+    QTest::newRow("never there, abort") << aborts << 25.0 << -1.0 << true;
+    Point stable{0.0, 40.0, false, true};
+    stable.stable = SetpointProgram::Stable{0.5, 0.1, 20.0};
+    stable.timeout = 15.0;
+    QTest::newRow("stable, times out before its time") << stable << 40.0 << 25.0 << false;
+}
+
+void TestProgramPlayer::holdBandAndTimeout() {
+    QFETCH(Point, hold);
+    QFETCH(double, stage);
+    QFETCH(double, nextAt);
+    QFETCH(bool, aborted);
+
+    ProgramPlayer player(program({hold, Point{10.0, 20.0}}), 0.5);
+    const std::vector<Write> writes = run(player, 0.0, 100.0, 0.25, [stage](double) { return stage; });
+    QCOMPARE(writes.front().value, 40.0);
+    QCOMPARE(player.aborted(), aborted);
+    QCOMPARE(player.progress().aborted, aborted);
+    QVERIFY(player.finished());
+    if (nextAt < 0.0) {
+        QCOMPARE(writes.size(), std::size_t(1));
+        return;
+    }
+    QCOMPARE(writes.size(), std::size_t(2));
+    QCOMPARE(writes.back().value, 20.0);
+    QVERIFY2(std::abs(writes.back().elapsed - nextAt) <= 0.25 + 1e-9,
+             qPrintable(QString::number(writes.back().elapsed)));
+}
+
+void TestProgramPlayer::cycleIncrementRaisesEachCycle() {
+    // Three cycles of a step and a ramp back down, each 5 °C above the one before, then 25 °C.
+    Point first{0.0, 30.0};
+    first.cycle_end = 3;
+    first.cycle_count = 3;
+    first.cycle_add = 5.0;
+    ProgramPlayer player(program({first, Point{10.0, 40.0, true}, Point{20.0, 35.0}, Point{30.0, 25.0}}));
+    const std::vector<std::pair<double, double>> plan{{0.0, 30.0},  {10.0, 40.0}, {20.0, 35.0}, {30.0, 35.0},
+                                                      {40.0, 45.0}, {50.0, 40.0}, {60.0, 40.0}, {70.0, 50.0},
+                                                      {80.0, 45.0}, {90.0, 25.0}};
+    QCOMPARE(player.remainingSetpoints(), plan);
+    const std::vector<Write> writes = run(player, 0.0, 95.0, 0.5, anywhere);
+    for (const auto &[time, temperature] : plan) {
+        const auto sent = std::find_if(writes.begin(), writes.end(),
+                                       [time = time](const Write &w) { return w.elapsed == time; });
+        QVERIFY2(sent != writes.end() && sent->value == temperature, qPrintable(QString::number(time)));
+    }
+    // In the third cycle the ramp runs from 50 to 45 °C.
+    const auto midRamp =
+        std::find_if(writes.begin(), writes.end(), [](const Write &w) { return w.elapsed == 75.0; });
+    QVERIFY(midRamp != writes.end());
+    QVERIFY(std::abs(midRamp->value - 47.5) < 1e-9);
 }
 
 QTEST_GUILESS_MAIN(TestProgramPlayer)

@@ -3,6 +3,7 @@
 
 #include "Foundation/ErrorKinds.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,10 @@ class TestSetpointProgram : public QObject {
     void refusedMembers_data();
     void refusedMembers();
     void wholeNumbersMayHaveAFraction();
+    void everyMemberRoundTrips();
+    void rateDisagreementIsNoted_data();
+    void rateDisagreementIsNoted();
+    void playedTimesFollowTheRate();
 };
 
 void TestSetpointProgram::problems_data() {
@@ -95,6 +100,54 @@ void TestSetpointProgram::problems_data() {
     QTest::newRow("too hot") << std::vector<Point>{{0.0, 25.0}, {10.0, 110.5}}
                              << QStringLiteral(
                                     "Point 2: \"temperature\" must be a number from -20 to 110 °C.");
+    Point rated{0.0, 25.0, true};
+    rated.rate = 2.0;
+    QTest::newRow("rate") << std::vector<Point>{rated, {60.0, 35.0}} << QString();
+    QTest::newRow("rate on a flat ramp")
+        << std::vector<Point>{rated, {60.0, 25.0}}
+        << QStringLiteral("Point 1: \"rate\" needs the next point at another temperature.");
+    Point stepRate{0.0, 25.0};
+    stepRate.rate = 2.0;
+    QTest::newRow("rate on a step") << std::vector<Point>{stepRate, {60.0, 35.0}}
+                                    << QStringLiteral("Point 1: \"rate\" needs \"ramp\".");
+    Point zeroRate = rated;
+    zeroRate.rate = 0.0;
+    QTest::newRow("rate 0") << std::vector<Point>{zeroRate, {60.0, 35.0}}
+                            << QStringLiteral(
+                                   "Point 1: \"rate\" must be a number of °C/min above 0 and at most 1000.");
+    Point slowRate = rated;
+    slowRate.rate = 1e-6;
+    QTest::newRow("rate that takes longer than a year")
+        << std::vector<Point>{slowRate, {60.0, 35.0}}
+        << QStringLiteral("The program with its cycles would last longer than a year.");
+    Point stepHoldback{0.0, 25.0};
+    stepHoldback.holdback = 0.5;
+    QTest::newRow("holdback on a step") << std::vector<Point>{stepHoldback, {60.0, 35.0}}
+                                        << QStringLiteral("Point 1: \"holdback\" needs \"ramp\".");
+    Point bandNoHold{0.0, 25.0};
+    bandNoHold.band = 0.2;
+    QTest::newRow("band without hold")
+        << std::vector<Point>{bandNoHold, {60.0, 35.0}}
+        << QStringLiteral("Point 1: \"band\" needs a \"hold\" that is not \"stable\".");
+    Point timeoutNoHold{0.0, 25.0};
+    timeoutNoHold.timeout = 60.0;
+    QTest::newRow("timeout without hold") << std::vector<Point>{timeoutNoHold, {60.0, 35.0}}
+                                          << QStringLiteral("Point 1: \"timeout\" needs \"hold\".");
+    Point badStable{0.0, 25.0, false, true};
+    badStable.stable = SetpointProgram::Stable{0.2, -1.0, 60.0};
+    QTest::newRow("stable drift negative")
+        << std::vector<Point>{badStable, {60.0, 35.0}}
+        << QStringLiteral("Point 1: \"stable\" \"drift\" must be a number of °C/min above 0.");
+    Point stableNoHold{0.0, 25.0};
+    stableNoHold.stable = SetpointProgram::Stable{};
+    QTest::newRow("stable without hold") << std::vector<Point>{stableNoHold, {60.0, 35.0}}
+                                         << QStringLiteral("Point 1: \"stable\" needs \"hold\".");
+    Point staircase = cycle(0.0, 101.0, 1, 3);
+    staircase.cycle_add = 5.0;
+    QTest::newRow("increment past the limit")
+        << std::vector<Point>{staircase, {60.0, 35.0}}
+        << QStringLiteral(
+               "Point 1: \"repeat\" \"add\" takes point 1 to 111 °C in cycle 3, outside -20 to 110 °C.");
     QTest::newRow("too cold") << std::vector<Point>{{0.0, -20.5}}
                               << QStringLiteral(
                                      "Point 1: \"temperature\" must be a number from -20 to 110 °C.");
@@ -198,6 +251,36 @@ void TestSetpointProgram::refusedMembers_data() {
     QTest::newRow("hold on the last point")
         << QByteArray(R"([{"time":0,"temperature":25},{"time":9,"temperature":25,"hold":true}])")
         << QStringLiteral("Point 2: \"hold\" cannot be on the last point.");
+    QTest::newRow("rate not a number")
+        << QByteArray(R"([{"time":0,"temperature":25,"rate":"fast"},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"rate\" is not a number (string): \"fast\"");
+    QTest::newRow("rate on a step said so")
+        << QByteArray(R"([{"time":0,"temperature":25,"ramp":false,"rate":2},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"rate\" needs \"ramp\".");
+    QTest::newRow("holdback a number")
+        << QByteArray(R"([{"time":0,"temperature":25,"ramp":true,"holdback":1},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"holdback\" must be an object with \"band\", not number.");
+    QTest::newRow("stable without for")
+        << QByteArray(
+               R"([{"time":0,"temperature":25,"stable":{"within":1,"drift":1}},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"stable\" has no \"for\".");
+    QTest::newRow("timeout then neither")
+        << QByteArray(
+               R"([{"time":0,"temperature":25,"hold":true,"timeout":{"after":9,"then":"wait"}},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"timeout\" \"then\" must be \"continue\" or \"abort\".");
+    QTest::newRow("end not on the last point")
+        << QByteArray(R"([{"time":0,"temperature":25,"end":"off"},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"end\" belongs on the last point.");
+    QTest::newRow("end unknown")
+        << QByteArray(R"([{"time":0,"temperature":25},{"time":9,"temperature":30,"end":"cool"}])")
+        << QStringLiteral("Point 2: \"end\" must be \"keep\", \"off\" or {\"setpoint\": °C}.");
+    QTest::newRow("end setpoint too hot")
+        << QByteArray(R"([{"time":0,"temperature":25},{"time":9,"temperature":30,"end":{"setpoint":150}}])")
+        << QStringLiteral("Point 2: \"end\" \"setpoint\" must be a number from -20 to 110 °C.");
+    QTest::newRow("add not an object")
+        << QByteArray(
+               R"([{"time":0,"temperature":25,"repeat":{"until":2,"count":2,"add":3}},{"time":9,"temperature":30}])")
+        << QStringLiteral("Point 1: \"repeat\" \"add\" must be an object with \"temperature\", not number.");
     QTest::newRow("ramp to the same time")
         << QByteArray(R"([{"time":5,"temperature":25,"ramp":true},{"time":5,"temperature":30}])")
         << QStringLiteral("Point 1: \"ramp\" needs the next point at a later time.");
@@ -219,6 +302,124 @@ void TestSetpointProgram::wholeNumbersMayHaveAFraction() {
         R"([{"time":0,"temperature":25,"repeat":{"until":2.0,"count":2.0}},{"time":9,"temperature":30}])");
     QCOMPARE(program.points[0].cycle_end, 1);
     QCOMPARE(program.points[0].cycle_count, 2);
+}
+
+// Every member there is, as the writer puts it: read and written again, byte for byte.
+void TestSetpointProgram::everyMemberRoundTrips() {
+    const QByteArray text =
+        "[\n"
+        "  {\n"
+        "    \"time\": 0.0,\n"
+        "    \"temperature\": 25.0,\n"
+        "    \"ramp\": true,\n"
+        "    \"rate\": 2.0,\n"
+        "    \"holdback\": {\"band\": 0.5},\n"
+        "    \"repeat\": {\"until\": 4, \"count\": 3, \"add\": {\"temperature\": 2.5}}\n"
+        "  },\n"
+        "  {\n"
+        "    \"time\": 300.0,\n"
+        "    \"temperature\": 35.0,\n"
+        "    \"hold\": true,\n"
+        "    \"band\": 0.25,\n"
+        "    \"timeout\": {\"after\": 1800.0, \"then\": \"abort\"}\n"
+        "  },\n"
+        "  {\n"
+        "    \"time\": 900.0,\n"
+        "    \"temperature\": 35.0,\n"
+        "    \"hold\": true,\n"
+        "    \"stable\": {\"within\": 0.1, \"drift\": 0.05, \"for\": 300.0},\n"
+        "    \"timeout\": {\"after\": 3600.0, \"then\": \"continue\"}\n"
+        "  },\n"
+        "  {\n"
+        "    \"time\": 1200.0,\n"
+        "    \"temperature\": 25.0,\n"
+        "    \"end\": {\"setpoint\": 22.0}\n"
+        "  }\n"
+        "]";
+    QStringList notes;
+    const SetpointProgram program = SetpointProgramFile::programFromJson(text, &notes);
+    QVERIFY2(notes.isEmpty(), qPrintable(notes.join(QLatin1Char('\n'))));
+    const Point &first = program.points[0];
+    QCOMPARE(first.rate, std::optional<double>(2.0));
+    QCOMPARE(first.holdback, std::optional<double>(0.5));
+    QCOMPARE(first.cycle_add, 2.5);
+    QCOMPARE(program.points[1].band, std::optional<double>(0.25));
+    QVERIFY(program.points[1].timeout_aborts);
+    QCOMPARE(program.points[2].stable, std::optional(SetpointProgram::Stable{0.1, 0.05, 300.0}));
+    QCOMPARE(program.points[2].timeout, std::optional<double>(3600.0));
+    QVERIFY(!program.points[2].timeout_aborts);
+    QCOMPARE(program.end, SetpointProgram::End::GoToSetpoint);
+    QCOMPARE(program.end_setpoint, 22.0);
+    QCOMPARE(SetpointProgramFile::programToJson(program), text);
+
+    SetpointProgram off = program;
+    off.end = SetpointProgram::End::SwitchOff;
+    off.end_setpoint = SetpointProgram().end_setpoint;  // not written without its end
+    const QByteArray offText = SetpointProgramFile::programToJson(off);
+    QVERIFY(offText.endsWith("\"temperature\": 25.0,\n    \"end\": \"off\"\n  }\n]"));
+    QCOMPARE(SetpointProgramFile::programFromJson(offText), off);
+
+    // An older reader plays the same points as steps at the times written.
+    QCOMPARE(SetpointProgramFile::fromJson(text),
+             (SetpointProgramFile::Program{{0.0, 25.0}, {300.0, 35.0}, {900.0, 35.0}, {1200.0, 25.0}}));
+    // A rate alone makes a ramp and a stable hold alone a hold, as the writer marks them for such
+    // readers.
+    const SetpointProgram shortForm = SetpointProgramFile::programFromJson(
+        R"([{"time":0,"temperature":25,"rate":"2"},{"time":300,"temperature":35,)"
+        R"("stable":{"within":0.1,"drift":0.05,"for":300}},{"time":900,"temperature":25}])");
+    QVERIFY(shortForm.points[0].ramp && shortForm.points[1].hold);
+    QCOMPARE(shortForm.points[0].rate, std::optional<double>(2.0));
+}
+
+void TestSetpointProgram::rateDisagreementIsNoted_data() {
+    QTest::addColumn<double>("nextTime");
+    QTest::addColumn<QString>("note");
+    // 25 to 35 °C at 2 °C/min: 300 s.
+    QTest::newRow("agrees") << 300.0 << QString();
+    QTest::newRow("within a second") << 301.0 << QString();
+    QTest::newRow("a second and a half off")
+        << 301.5
+        << QStringLiteral(
+               "Point 1: \"rate\" 2 °C/min reaches point 2 after 300.0 s, not after the 301.5 s its "
+               "\"time\" gives; the rate is played.");
+    QTest::newRow("far off") << 60.0
+                             << QStringLiteral(
+                                    "Point 1: \"rate\" 2 °C/min reaches point 2 after 300.0 s, not "
+                                    "after the 60.0 s its \"time\" gives; the rate is played.");
+}
+
+void TestSetpointProgram::rateDisagreementIsNoted() {
+    QFETCH(double, nextTime);
+    QFETCH(QString, note);
+    const QByteArray text = QStringLiteral(R"([{"time":0,"temperature":25,"ramp":true,"rate":2},)"
+                                           R"({"time":%1,"temperature":35}])")
+                                .arg(nextTime)
+                                .toUtf8();
+    QStringList notes;
+    const SetpointProgram program = SetpointProgramFile::programFromJson(text, &notes);
+    QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
+    // The file keeps the time as written either way.
+    QCOMPARE(program.points[1].time, nextTime);
+}
+
+void TestSetpointProgram::playedTimesFollowTheRate() {
+    // A rate ramp inside a cycle lengthens every pass and moves everything after it.
+    Point opener = cycle(0.0, 25.0, 2, 2);
+    opener.ramp = true;
+    opener.rate = 1.0;  // 10 °C: 600 s, not the 100 written
+    SetpointProgram program;
+    program.points = {opener, {100.0, 35.0}, {200.0, 25.0}, {260.0, 20.0}};
+    const SetpointProgram played = program.asPlayed();
+    QCOMPARE(played.points[1].time, 600.0);
+    QCOMPARE(played.points[2].time, 700.0);
+    QCOMPARE(played.points[3].time, 760.0);
+    // Two passes of 700 s, then the last point 60 s after.
+    QCOMPARE(program.duration(), 1460.0);
+    const std::vector<SetpointProgram::Planned> plan = program.plan(10);
+    QCOMPARE(plan.size(), std::size_t(6));
+    QCOMPARE(plan[2].time, 700.0);
+    QCOMPARE(plan[4].time, 1400.0);
+    QCOMPARE(plan[5].time, 1460.0);
 }
 
 QTEST_GUILESS_MAIN(TestSetpointProgram)
