@@ -30,7 +30,7 @@ struct JournalChunkSource::Shared {
     std::atomic<bool> frozen{false};
     std::atomic<int> holds{0};
 
-    // Posted to the application object: it outlives every plot, and the series may be gone by then.
+    // Posted to the application object: it outlives every recording, and the series may be gone by then.
     template <typename Call>
     void post(Call call) {
         QMetaObject::invokeMethod(

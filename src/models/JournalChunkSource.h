@@ -19,7 +19,7 @@ class SeriesData;
 // the user-interface thread. A series lets a chunk go only once the journal holds it whole on disk.
 class JournalChunkSource : public PlotKit::ChunkSource {
   public:
-    // The plot's series reads back from the journal at `path` (its readings in the series' order),
+    // The recording's series reads back from the journal at `path` (its readings in the series' order),
     // through `reader` when one is open already.
     JournalChunkSource(const QString &path, std::weak_ptr<PlotKit::SeriesData> series, QThreadPool *pool,
                        std::shared_ptr<RecordingJournalReader> reader = {});
