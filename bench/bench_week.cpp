@@ -226,7 +226,9 @@ int main(int argc, char **argv) {
 
     {
         // File > Recordings' open: the pool checks the journal whole while this thread reads it
-        // into the recording a stretch at a time.
+        // into the recording a stretch at a time. The journal goes on as the window's does, with
+        // the writer's usual room: only the readings above came faster than a stage gives them.
+        recording.setJournalStore(&store);
         QElapsedTimer timer;
         timer.start();
         const Recording::Reopened reopened = recording.reopen(journal);
