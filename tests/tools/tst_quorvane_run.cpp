@@ -160,6 +160,9 @@ QProcess *TestQuorvaneRun::start(const QStringList &arguments, qint64 fileSizeLi
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // The run logs go here, beside the journal.
     environment.insert(QStringLiteral("TMPDIR"), m_data.path());
+    // And the control sockets: each simulated stage has the same serial number, so runs of other
+    // tests must not find this one's socket.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_data.path());
     process->setProcessEnvironment(environment);
     if (fileSizeLimit > 0) {
         process->setChildProcessModifier([fileSizeLimit] {
