@@ -12,14 +12,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -287,18 +290,36 @@ double resyncSeconds(const QString &dir, std::size_t readings, double *share, do
 }
 
 // Seconds from the user's "Recover" until the recording is on the plot, for the journal above.
-double recoverIntoPlotSeconds(const QString &dir, double *cpu) {
+// Until the recovered recording is on the plot; `blocked` is the longest the user-interface thread
+// went without answering (ms), the call that starts the recovery included.
+double recoverIntoPlotSeconds(const QString &dir, double *cpu, double *blocked) {
     const QString path = dir + QStringLiteral("/large.qvjournal");
     QThreadPool pool;
     CentralWidget view;
     ControlPresenter control(&view, &pool);
     RecordingJournalPresenter journals(control.recording(), control.session(), nullptr, &pool, nullptr, dir);
+    QEventLoop loop;
+    QObject::connect(&journals, &RecordingJournalPresenter::recovered_signal, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceAnswer;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceAnswer.nsecsElapsed());
+        sinceAnswer.restart();
+    });
+    tick.start();
     QElapsedTimer timer;
     timer.start();
+    sinceAnswer.start();
     const double cpuBefore = cpuSeconds();
     journals.recover(path);
+    if (control.recording()->isLoading())
+        loop.exec();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    longest = std::max(longest, sinceAnswer.nsecsElapsed());
     *cpu = cpuSeconds() - cpuBefore;
+    *blocked = double(longest) / 1e6;
     if (control.recording()->size() != 27'000'000)
         std::fprintf(stderr, "the plot holds %zu readings\n", control.recording()->size());
     return seconds;
@@ -322,13 +343,17 @@ int main(int argc, char **argv) {
     if (wanted("journal_ui_cost_per_reading"))
         std::printf("journal_ui_cost_per_reading %.3f us\n", uiCostPerReading(dir.path()));
     double cpu = 0.0;
-    if (wanted("journal_recover_27M") || wanted("journal_recover_into_plot_27M")) {
+    const bool intoPlot = wanted("journal_recover_into_plot_27M") || wanted("journal_recover_ui_blocked_27M");
+    if (wanted("journal_recover_27M") || intoPlot) {
         std::printf("journal_recover_27M %.2f s\n", recoverSeconds(dir.path(), 27'000'000, &cpu));
         std::printf("journal_recover_27M_cpu %.2f s\n", cpu);
     }
-    if (wanted("journal_recover_into_plot_27M")) {
-        std::printf("journal_recover_into_plot_27M %.2f s\n", recoverIntoPlotSeconds(dir.path(), &cpu));
+    if (intoPlot) {
+        double blocked = 0.0;
+        std::printf("journal_recover_into_plot_27M %.2f s\n",
+                    recoverIntoPlotSeconds(dir.path(), &cpu, &blocked));
         std::printf("journal_recover_into_plot_27M_cpu %.2f s\n", cpu);
+        std::printf("journal_recover_ui_blocked_27M %.0f ms\n", blocked);
     }
     QFile::remove(dir.filePath(QStringLiteral("large.qvjournal")));
     if (wanted("journal_export_27M_peak"))

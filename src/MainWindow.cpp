@@ -443,6 +443,8 @@ bool MainWindow::_askToClose() {
 // once it has saved the recording; where no question can be asked, the next start offers it.
 bool MainWindow::_askAboutRecording() {
     Recording *recording = control_presenter->recording();
+    // A recording still being recovered is counted once it is in.
+    recording->finishLoading();
     const qint64 unsaved = recording->unsavedReadings();
     if (unsaved == 0)
         return true;

@@ -33,9 +33,16 @@ struct JournalChunkSource::Shared {
     // Posted to the application object: it outlives every recording, and the series may be gone by then.
     template <typename Call>
     void post(Call call) {
+        std::weak_ptr<PlotKit::SeriesData> target_series;
+        {
+            std::lock_guard lock(mutex);
+            target_series = series;
+        }
+        if (target_series.expired())
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [series = series, call = std::move(call)] {
+            [series = std::move(target_series), call = std::move(call)] {
                 if (auto target = series.lock())
                     call(*target);
             },
@@ -140,6 +147,11 @@ bool JournalChunkSource::isFrozen() const {
 std::shared_ptr<void> JournalChunkSource::hold() {
     m_shared->holds.fetch_add(1);
     return std::shared_ptr<void>(nullptr, [shared = m_shared](void *) { shared->holds.fetch_sub(1); });
+}
+
+void JournalChunkSource::setSeries(std::weak_ptr<PlotKit::SeriesData> series) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->series = std::move(series);
 }
 
 std::shared_ptr<RecordingJournalReader> JournalChunkSource::reader() const {

@@ -34,6 +34,8 @@ class JournalChunkSource : public PlotKit::ChunkSource {
     // While the returned token lives, nothing more is let go (a save copies the rest from memory).
     // Any thread may let go of the token.
     std::shared_ptr<void> hold();
+    // A series built elsewhere is told nothing until it is handed over here, on its own thread.
+    void setSeries(std::weak_ptr<PlotKit::SeriesData> series);
     // The journal's reader once it has been opened, for streaming what it holds; null before.
     std::shared_ptr<RecordingJournalReader> reader() const;
 

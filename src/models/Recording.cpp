@@ -40,7 +40,64 @@ int stretchStatus(std::uint64_t packed) {
     return std::int16_t(std::uint16_t(packed >> 48));
 }
 
+// Appends stored readings to `series`, a stretch of one status at a time, in bulk: a day's
+// recording is tens of millions of readings. `gaps` are indices of readings nothing leads to.
+void appendStoredTo(PlotKit::SeriesData &series, std::vector<std::uint64_t> &stretches, int &status,
+                    bool &breakPending, std::span<const double> elapsed, std::span<const double> temperatures,
+                    std::span<const std::int32_t> statuses, std::span<const std::size_t> gaps) {
+    const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
+    auto gap = gaps.begin();
+    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+        while (gap != gaps.end() && *gap <= begin) {
+            if (*gap == begin)
+                breakPending = true;
+            ++gap;
+        }
+        const std::size_t limit = gap != gaps.end() ? std::min(*gap, count) : count;
+        end = begin + 1;
+        while (end < limit && statuses[end] == statuses[begin])
+            ++end;
+        if (statuses[begin] != -1)
+            status = statuses[begin];
+        const std::size_t index = series.size();
+        if (stretches.empty() || breakPending || stretchStatus(stretches.back()) != status) {
+            stretches.push_back(packStretch(index, !breakPending && !stretches.empty(), status));
+            breakPending = false;
+        }
+        series.append(elapsed.data() + begin, temperatures.data() + begin, end - begin);
+    }
+}
+
 }  // namespace
+
+// What the pool read of a journal, handed over whole.
+struct Recording::Loaded {
+    std::shared_ptr<PlotKit::SeriesData> series = std::make_shared<PlotKit::SeriesData>();
+    std::shared_ptr<JournalChunkSource> paging;
+    std::vector<std::uint64_t> stretches;
+    int status = 0;
+    bool breakPending = false;
+    // Without its readings, which are in the series.
+    RecordingJournalFile::Contents contents;
+    std::exception_ptr failure;
+};
+
+// A journal being read on the pool, and what came meanwhile.
+struct Recording::Loading {
+    struct Held {
+        double elapsed = 0.0;
+        double temperature = 0.0;
+        std::optional<int> status;
+        bool breakBefore = false;
+    };
+    QString path;
+    quint64 generation = 0;
+    std::future<std::shared_ptr<Loaded>> loaded;
+    Landed done;
+    std::vector<Held> held;
+    std::optional<int> status;
+    bool breakPending = false;
+};
 
 Recording::Recording(QThreadPool *pool, QObject *parent)
     : QObject(parent),
@@ -50,6 +107,13 @@ Recording::Recording(QThreadPool *pool, QObject *parent)
       m_series(std::make_shared<PlotKit::SeriesData>()) {}
 
 Recording::~Recording() {
+    // No one is left to be told, and the views may be going too; the journal read lands so that it
+    // is closed as it should be.
+    if (m_loading) {
+        m_loading->done = nullptr;
+        blockSignals(true);
+        finishLoading();
+    }
     if (m_export) {
         m_export->cancelAndWait();
         delete std::exchange(m_export, nullptr);
@@ -64,6 +128,7 @@ double Recording::now() const {
 // ---- time zero ----
 
 void Recording::startProgramAt(double start_time) {
+    finishLoading();
     m_start = start_time;
     emit startTimeChanged();
 }
@@ -82,11 +147,12 @@ double Recording::elapsed() const {
 
 void Recording::setEnabled(bool enabled) {
     m_enabled = enabled;
-    if (enabled && !hasData())
+    if (enabled && !hasData() && !m_loading)
         m_start.reset();
 }
 
 void Recording::stop() {
+    finishLoading();
     m_stopped = true;
 }
 
@@ -115,6 +181,11 @@ void Recording::_openStretch(std::size_t begin) {
 }
 
 void Recording::_append(double elapsed, double temperature) {
+    if (m_loading) {
+        m_loading->held.push_back({elapsed, temperature, m_loading->status, m_loading->breakPending});
+        m_loading->breakPending = false;
+        return;
+    }
     const std::size_t index = m_series->size();
     if (m_stretches.empty() || m_breakPending || stretchStatus(m_stretches.back()) != m_status)
         _openStretch(index);
@@ -132,35 +203,28 @@ void Recording::_append(double elapsed, double temperature) {
     m_journal->append(elapsed, temperature, m_status);
 }
 
+void Recording::breakLine() {
+    if (m_loading)
+        m_loading->breakPending = true;
+    else
+        m_breakPending = true;
+}
+
 void Recording::setStatus(int status) {
     if (status == -1)
         return;
-    m_status = status;
+    if (m_loading)
+        m_loading->status = status;
+    else
+        m_status = status;
 }
 
 void Recording::appendStored(std::span<const double> elapsed, std::span<const double> temperatures,
                              std::span<const std::int32_t> statuses, std::span<const std::size_t> gaps) {
-    const std::size_t count = std::min({elapsed.size(), temperatures.size(), statuses.size()});
-    if (count == 0)
+    if (std::min({elapsed.size(), temperatures.size(), statuses.size()}) == 0)
         return;
-    auto gap = gaps.begin();
-    // A stretch of one status at a time, in bulk: a day's recording is tens of millions of readings.
-    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
-        while (gap != gaps.end() && *gap <= begin) {
-            if (*gap == begin)
-                m_breakPending = true;
-            ++gap;
-        }
-        const std::size_t limit = gap != gaps.end() ? std::min(*gap, count) : count;
-        end = begin + 1;
-        while (end < limit && statuses[end] == statuses[begin])
-            ++end;
-        setStatus(statuses[begin]);
-        const std::size_t index = m_series->size();
-        if (m_stretches.empty() || m_breakPending || stretchStatus(m_stretches.back()) != m_status)
-            _openStretch(index);
-        m_series->append(elapsed.data() + begin, temperatures.data() + begin, end - begin);
-    }
+    finishLoading();
+    appendStoredTo(*m_series, m_stretches, m_status, m_breakPending, elapsed, temperatures, statuses, gaps);
     emit readingsAdded();
 }
 
@@ -211,6 +275,7 @@ void Recording::_replaceSeries() {
 }
 
 void Recording::clear() {
+    finishLoading();
     // The user let this recording go: its journal has nothing left to protect.
     discardJournal();
     _replaceSeries();
@@ -282,17 +347,20 @@ qint64 Recording::unsavedReadings() const {
 }
 
 void Recording::markSavedUpTo(qint64 readings) {
+    finishLoading();
     m_saved = std::max(m_saved, readings);
     if (m_journal)
         m_journal->markSavedUpTo(m_saved);
 }
 
 void Recording::acceptSaved() {
+    finishLoading();
     if (m_journal)
         markSavedUpTo(qint64(m_journal->appended()));
 }
 
 void Recording::closeJournal(bool clean) {
+    finishLoading();
     if (!m_journal)
         return;
     m_journal->markSavedUpTo(m_saved);
@@ -303,6 +371,7 @@ void Recording::closeJournal(bool clean) {
 
 // The file goes at once; the writer ends on the pool, so a sync under way keeps no one waiting.
 void Recording::discardJournal() {
+    finishLoading();
     if (!m_journal)
         return;
     m_programLog.attach(nullptr);
@@ -313,18 +382,22 @@ void Recording::discardJournal() {
 }
 
 void Recording::programStarted(const SetpointProgram &program, double position) {
+    finishLoading();
     m_programLog.started(program, elapsed(), position);
 }
 
 void Recording::programProgressed(const ProgramPlayer::Progress &progress) {
+    finishLoading();
     m_programLog.progressed(progress, elapsed());
 }
 
 void Recording::programEnded() {
+    finishLoading();
     m_programLog.ended(elapsed());
 }
 
 void Recording::markProgramDropped(double position) {
+    finishLoading();
     if (m_journal)
         m_journal->markProgramPosition({elapsed(), position, RecordingJournalFile::PROGRAM_ENDED});
 }
@@ -410,6 +483,7 @@ Recording::Reopened reopenedFrom(RecordingJournalFile::Contents &contents) {
 }  // namespace
 
 Recording::Reopened Recording::reopen(const QString &path) {
+    finishLoading();
     // The recording here gives way; unless it was saved, its journal stays for the next start.
     closeJournal(false);
     RecordingJournalFile::Contents contents = _load(path);
@@ -425,12 +499,186 @@ Recording::Reopened Recording::reopen(const QString &path) {
 }
 
 Recording::Reopened Recording::openForReading(const QString &path) {
+    finishLoading();
     closeJournal(false);
     // Nothing reaches it, and it writes to no journal.
     m_store = nullptr;
     RecordingJournalFile::Contents contents = _load(path);
     stop();
     return reopenedFrom(contents);
+}
+
+void Recording::reopenInBackground(const QString &path, Landed done) {
+    finishLoading();
+    if (!m_pool) {
+        try {
+            const Reopened reopened = reopen(path);
+            if (done)
+                done(&reopened);
+        } catch (const Error &) {
+            log_traceback(lcRecording(), ErrorRecord::fromCurrentException());
+            if (done)
+                done(nullptr);
+        }
+        return;
+    }
+    // The recording here gives way; unless it was saved, its journal stays for the next start.
+    closeJournal(false);
+    _replaceSeries();
+    double start_time = 0.0;
+    try {
+        start_time = RecordingJournalFile::readTail(path).header.start_time;
+    } catch (const Error &) {
+        log_traceback(lcRecording(), ErrorRecord::fromCurrentException());
+        if (done)
+            done(nullptr);
+        return;
+    }
+    // Readings that come meanwhile count from the recovered time zero.
+    m_start = start_time;
+    auto loading = std::make_unique<Loading>();
+    loading->path = path;
+    loading->generation = ++m_loadGeneration;
+    loading->done = std::move(done);
+    auto promise = std::make_shared<std::promise<std::shared_ptr<Loaded>>>();
+    loading->loaded = promise->get_future();
+    m_loading = std::move(loading);
+    m_pool->start([this, promise, path, generation = m_loadGeneration, pool = m_pool,
+                   resident = paging_resident_chunks, cached = paging_cached_chunks] {
+        std::shared_ptr<Loaded> loaded = _readJournal(path, pool, resident, cached);
+        // Posted before the value is set: this recording waits for the value before it can go.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (m_loading && m_loading->generation == generation)
+                    _land();
+            },
+            Qt::QueuedConnection);
+        promise->set_value(std::move(loaded));
+    });
+}
+
+void Recording::finishLoading() {
+    _land();
+}
+
+void Recording::_land() {
+    if (!m_loading)
+        return;
+    std::unique_ptr<Loading> loading = std::move(m_loading);
+    const std::shared_ptr<Loaded> loaded = loading->loaded.get();
+    std::optional<Reopened> reopened;
+    if (loaded->failure) {
+        try {
+            std::rethrow_exception(loaded->failure);
+        } catch (const Error &) {
+            log_traceback(lcRecording(), ErrorRecord::fromCurrentException());
+        } catch (const std::exception &e) {
+            qCCritical(lcRecording).noquote() << QStringLiteral("Reading journal %1 failed: %2")
+                                                     .arg(loading->path, QString::fromLocal8Bit(e.what()));
+        }
+    } else {
+        m_series = loaded->series;
+        m_paging = loaded->paging;
+        // The series pages from here on: the pool tells it what became readable.
+        if (m_paging) {
+            m_paging->setSeries(m_series);
+            m_series->dropOldChunks();
+        }
+        m_stretches = std::move(loaded->stretches);
+        m_status = loaded->status;
+        m_start = loaded->contents.header.start_time;
+        emit reset();
+        // Nothing was recorded between the last reading kept and the next.
+        m_breakPending = true;
+        reopened = reopenedFrom(loaded->contents);
+        _startJournal(std::make_unique<RecordingJournal>(loading->path, loaded->contents, _journalOptions()),
+                      false);
+    }
+    // What came meanwhile follows, in order, as it would have.
+    for (const Loading::Held &held : loading->held) {
+        if (held.status)
+            m_status = *held.status;
+        if (held.breakBefore)
+            m_breakPending = true;
+        _append(held.elapsed, held.temperature);
+    }
+    if (loading->status)
+        m_status = *loading->status;
+    if (loading->breakPending)
+        m_breakPending = true;
+    if (hasData())
+        emit readingsAdded();
+    if (loading->done)
+        loading->done(reopened ? &*reopened : nullptr);
+}
+
+// Reads the journal at `path` on a thread of `pool` into a series of its own, paging from the
+// journal as the recording's series does, and checks it whole for how it goes on on another thread
+// when one is free: one pass over the disk for both. Lets no failure out.
+std::shared_ptr<Recording::Loaded> Recording::_readJournal(const QString &path, QThreadPool *pool,
+                                                           std::size_t resident, std::size_t cached) {
+    auto out = std::make_shared<Loaded>();
+    try {
+        std::future<RecordingJournalFile::Contents> counted;
+        auto checked = std::make_shared<std::promise<RecordingJournalFile::Contents>>();
+        counted = checked->get_future();
+        const auto check = [path, checked] {
+            try {
+                checked->set_value(RecordingJournalFile::read(path, false));
+            } catch (...) {
+                checked->set_exception(std::current_exception());
+            }
+        };
+        // Never waits for a thread of its own pool: with none free, it checks afterwards.
+        const bool parallel = pool->tryStart(check);
+        std::size_t streamed = 0;
+        try {
+            // The paging reader indexes on the pool as it likes; sharing one would let that index
+            // run ahead of this read, which would then see nothing.
+            RecordingJournalReader reader(path);
+            out->paging =
+                std::make_shared<JournalChunkSource>(path, std::weak_ptr<PlotKit::SeriesData>(), pool,
+                                                     std::make_shared<RecordingJournalReader>(path));
+            out->series->setChunkSource(out->paging, resident, cached);
+            reader.extendIndex(
+                [&](const double *elapsed, const double *temperature, const std::int32_t *status,
+                    std::size_t count) {
+                    appendStoredTo(*out->series, out->stretches, out->status, out->breakPending,
+                                   {elapsed, count}, {temperature, count}, {status, count}, {});
+                    streamed += count;
+                },
+                RecordingJournalReader::DEFAULT_STRIDE, [&out](std::size_t) { out->breakPending = true; });
+        } catch (const Error &) {
+            log_traceback(lcRecording(), ErrorRecord::fromCurrentException());
+            streamed = 0;
+        }
+        if (!parallel)
+            check();
+        RecordingJournalFile::Contents contents = counted.get();
+        const bool whole = contents.skipped_readings == 0 && streamed == contents.count && contents.count > 0;
+        if (!whole) {
+            // Damaged somewhere: read whole, past what could not be read, and kept in memory.
+            contents = RecordingJournalFile::read(path);
+            if (contents.skipped_readings > 0)
+                qCWarning(lcRecording).noquote()
+                    << QStringLiteral("Skipped %1 damaged readings in recording journal %2")
+                           .arg(contents.skipped_readings)
+                           .arg(path);
+            auto again = std::make_shared<Loaded>();
+            appendStoredTo(*again->series, again->stretches, again->status, again->breakPending,
+                           contents.elapsed, contents.temperature, contents.status, contents.gaps);
+            out = std::move(again);
+        }
+        contents.elapsed = {};
+        contents.temperature = {};
+        contents.status = {};
+        out->contents = std::move(contents);
+    } catch (...) {
+        out = std::make_shared<Loaded>();
+        out->failure = std::current_exception();
+    }
+    return out;
 }
 
 // ---- saving ----
@@ -440,6 +688,7 @@ QStringList Recording::exportHeader() {
 }
 
 RecordingExport *Recording::save(const QString &path) {
+    finishLoading();
     if (m_export || !m_pool || !hasData())
         return nullptr;
     const qint64 total = qint64(size());

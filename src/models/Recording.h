@@ -123,7 +123,7 @@ class Recording : public QObject {
     void setStatus(int status);
     int status() const { return m_status; }
     // No line joins the next reading to the last: nothing was recorded between them.
-    void breakLine() { m_breakPending = true; }
+    void breakLine();
     // Stored readings, appended in bulk as a journal gives them, each with its own status; `gaps`
     // are indices into these spans of readings that nothing leads to. Not journaled again.
     void appendStored(std::span<const double> elapsed, std::span<const double> temperatures,
@@ -132,7 +132,8 @@ class Recording : public QObject {
     // ---- what is recorded ----
 
     std::size_t size() const;
-    bool hasData() const { return size() != 0; }
+    // Also while a journal is read in the background, which it will have.
+    bool hasData() const { return size() != 0 || m_loading; }
     Reading reading(std::size_t index) const;
     // Copies of the times (s) and temperatures (°C), in order; estimates for readings not in memory.
     std::pair<std::vector<double>, std::vector<double>> data() const;
@@ -192,6 +193,18 @@ class Recording : public QObject {
     // Recordings unless it was saved. Throws Error when the journal cannot be read; the recording
     // is then empty.
     Reopened reopen(const QString &path);
+    // Replaces the recording as reopen() does, reading the journal on the pool: the recording is
+    // empty meanwhile, and what was read lands here in one step, after which `done` is told what
+    // was found, or null when it could not be read (the recording then stays empty). Readings that
+    // arrive meanwhile are held and follow the recovered ones after a gap. Whatever else changes the
+    // recording meanwhile (clearing, saving, closing or marking the journal, a program, stopping,
+    // another reopen, the recording's end) first waits for the read and lands it, so nothing is lost
+    // or marked wrongly. Without a pool it is read at once.
+    using Landed = std::function<void(const Reopened *reopened)>;
+    void reopenInBackground(const QString &path, Landed done);
+    bool isLoading() const { return m_loading != nullptr; }
+    // Waits for a journal being read in the background and lands it.
+    void finishLoading();
     // Shows the recording journaled at `path` for reading only: no reading is added to it and it
     // writes no journal; the journal stays as it is. Throws Error as reopen does.
     Reopened openForReading(const QString &path);
@@ -230,6 +243,11 @@ class Recording : public QObject {
     std::size_t _streamFrom(const QString &path, double start_time);
     RecordingJournalFile::Contents _load(const QString &path);
     void _saveEnded(RecordingExport::Outcome outcome, const ErrorRecord &failure);
+    struct Loaded;
+    struct Loading;
+    void _land();
+    static std::shared_ptr<Loaded> _readJournal(const QString &path, QThreadPool *pool, std::size_t resident,
+                                                std::size_t cached);
 
     QThreadPool *m_pool;
     Clock m_clock;
@@ -254,4 +272,7 @@ class Recording : public QObject {
     qint64 m_saved = 0;
 
     RecordingExport *m_export = nullptr;
+
+    std::unique_ptr<Loading> m_loading;
+    quint64 m_loadGeneration = 0;
 };

@@ -183,30 +183,33 @@ void RecordingJournalPresenter::recover(const QString &path) {
                "saved or a program runs."));
         return;
     }
-    // A day's recording takes a second or two to read and draw.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    Recording::Reopened reopened;
-    try {
-        reopened = m_recording->reopen(path);
-    } catch (const Error &) {
-        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+    // A day's recording takes seconds to read: it is read on the pool and lands in one step, the
+    // window answering meanwhile. The program's question comes once it is in.
+    QPointer<RecordingJournalPresenter> self(this);
+    m_recording->reopenInBackground(path, [self, path](const Recording::Reopened *reopened) {
+        if (self)
+            self->_recovered(path, reopened);
+    });
+}
+
+void RecordingJournalPresenter::_recovered(const QString &path, const Recording::Reopened *reopened) {
+    if (!reopened) {
         emit message_signal(tr("The recording could not be recovered from %1").arg(path));
         return;
     }
-    const qint64 readings = reopened.readings;
+    const qint64 readings = reopened->readings;
     log_message(lcJournal(), QStringLiteral("Recovered %1 readings from %2").arg(readings).arg(path));
-    const double start = reopened.header.start_time;
-    if (reopened.skipped > 0)
+    const double start = reopened->header.start_time;
+    if (reopened->skipped > 0)
         emit message_signal(tr("Recovered %1 readings from %2; %3 damaged readings could not be recovered.")
                                 .arg(readings)
                                 .arg(startText(start))
-                                .arg(reopened.skipped));
+                                .arg(reopened->skipped));
     else
         emit message_signal(tr("Recovered %1 readings from %2").arg(readings).arg(startText(start)));
     emit recovered_signal(readings);
-    if (reopened.program && !reopened.program->ended())
-        _offerResume(*reopened.program, reopened.last_elapsed);
+    if (reopened->program && !reopened->program->ended())
+        _offerResume(*reopened->program, reopened->last_elapsed);
 }
 
 // ---- resuming a recovered recording's program ----
@@ -307,6 +310,9 @@ void RecordingJournalPresenter::_refreshRecordings() {
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    // A journal still being recovered is listed as the recording on the plot once it is in, not as
+    // one that could be opened, saved or deleted meanwhile.
+    m_recording->finishLoading();
     std::vector<RecordingsDialog::Row> rows;
     // The journal this run writes is the recording on the plot: listed as that, since its writer
     // holds it and nothing else may open it.
@@ -320,7 +326,7 @@ void RecordingJournalPresenter::_refreshRecordings() {
                         ? QStringLiteral("%1 (%2)").arg(product).arg(m_recording->stageSerialNo())
                         : product;
         row.readings = qint64(journal->appended());
-        row.duration = m_recording->hasData() ? m_recording->reading(m_recording->size() - 1).elapsed : 0.0;
+        row.duration = m_recording->size() != 0 ? m_recording->reading(m_recording->size() - 1).elapsed : 0.0;
         row.saved = m_recording->unsavedReadings() == 0;
         rows.push_back(row);
     }
@@ -370,6 +376,7 @@ void RecordingJournalPresenter::_openSelected() {
 }
 
 void RecordingJournalPresenter::openForReading(const QString &path) {
+    m_recording->finishLoading();
     if (m_recording->unsavedReadings() > 0 && !m_viewed) {
         const QString text =
             tr("The recording on the plot is not saved. It goes on in the background while "

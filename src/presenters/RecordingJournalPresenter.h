@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ProgramPlayer.h"
+#include "models/Recording.h"
 #include "models/RecordingJournal.h"
 #include "models/RecordingJournalStore.h"
 #include "models/SetpointProgram.h"
@@ -20,7 +21,6 @@
 
 class QThreadPool;
 class QWidget;
-class Recording;
 class StageSession;
 
 // Gives the recording its journal folder, so that a crash, a kill or a power cut loses at most the
@@ -102,6 +102,8 @@ class RecordingJournalPresenter : public QObject {
     void _onBackupStatus(const QString &reason);
     void _onReset();
     void _onScanFinished();
+    // A recovered journal landed in the recording (null: it could not be read).
+    void _recovered(const QString &path, const Recording::Reopened *reopened);
     void _offerResume(const RecordingJournalFile::ProgramState &state, double lastElapsed);
     void _askResume();
     void _askNext();

@@ -49,6 +49,8 @@ class TestRecording : public QObject {
     void stoppedRecordingTakesNoMore();
     void clearLetsTheJournalGo();
     void reopenGoesOnAfterAGap();
+    void reopenInBackground_data();
+    void reopenInBackground();
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -315,6 +317,95 @@ void TestRecording::reopenGoesOnAfterAGap() {
     other.addTemperature(1.0);
     QVERIFY_THROWS_EXCEPTION(Error, other.reopen(m_dir->filePath(QStringLiteral("missing.qvjournal"))));
     QCOMPARE(other.size(), std::size_t(1));
+}
+
+// Read on the pool, a journal lands in one step; readings that came meanwhile follow it after a gap,
+// and whatever changes the recording before it lands waits for it, so the journal ends as it would
+// have had the read been at once.
+void TestRecording::reopenInBackground_data() {
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"land", "clear", "save", "close", "stop", "program", "destroy"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void TestRecording::reopenInBackground() {
+    QFETCH(QString, action);
+    const QString path = m_store->newJournalPath(START);
+    {
+        RecordingJournalFile::Header header;
+        header.start_time = START;
+        RecordingJournal journal(path, header);
+        for (int i = 0; i < 4; ++i)
+            journal.append(double(i), 20.0 + i, 2);
+        journal.close(false);
+    }
+    auto recording = std::make_unique<Recording>(m_pool.get());
+    recording->setJournalStore(m_store.get());
+    double now = START + 10.0;
+    recording->setClock([&now] { return now; });
+    int landed = 0;
+    qint64 recovered = -1;
+    recording->reopenInBackground(path, [&](const Recording::Reopened *reopened) {
+        ++landed;
+        recovered = reopened ? reopened->readings : -1;
+    });
+    // Nothing has landed: no event has run yet.
+    QVERIFY(recording->isLoading());
+    QCOMPARE(recording->size(), std::size_t(0));
+    recording->addTemperature(30.0);
+    recording->setStatus(5);
+    now = START + 11.0;
+    recording->addTemperature(31.0);
+
+    const QString saved = m_dir->filePath(QStringLiteral("saved.csv"));
+    if (action == QLatin1String("land")) {
+        QTRY_COMPARE(landed, 1);
+    } else if (action == QLatin1String("clear")) {
+        recording->clear();
+        QCOMPARE(landed, 1);
+        QCOMPARE(recording->size(), std::size_t(0));
+        // The user let it go: its writer removes it.
+        QTRY_VERIFY(!QFile::exists(path));
+        return;
+    } else if (action == QLatin1String("save")) {
+        QSignalSpy done(recording.get(), &Recording::saved);
+        QVERIFY(recording->save(saved) != nullptr);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).value<RecordingExport::Outcome>(), RecordingExport::Outcome::Saved);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 7);  // the header and every reading
+        QCOMPARE(recording->unsavedReadings(), 0);
+    } else if (action == QLatin1String("close")) {
+        recording->closeJournal(true);
+    } else if (action == QLatin1String("stop")) {
+        recording->stop();
+        recording->addTemperature(40.0);
+    } else if (action == QLatin1String("program")) {
+        recording->startProgramAt(START + 12.0);
+    } else if (action == QLatin1String("destroy")) {
+        recording.reset();
+        QCOMPARE(landed, 0);  // no one is left to be told
+    }
+    if (recording) {
+        QCOMPARE(landed, 1);
+        QCOMPARE(recovered, 4);
+        QVERIFY(!recording->isLoading());
+        QCOMPARE(recording->size(), std::size_t(6));
+        QCOMPARE(recording->reading(4).elapsed, 10.0);
+        QCOMPARE(recording->reading(5).elapsed, 11.0);
+        QCOMPARE(recording->reading(5).temperature, 31.0);
+        // After a gap, in the status known before each.
+        QCOMPARE(stretchesOf(*recording).last(), (QList<int>{5, 6, 5, 1}));
+        QCOMPARE(stretchesOf(*recording).at(stretchesOf(*recording).size() - 2), (QList<int>{4, 5, 2, 0}));
+        recording.reset();
+    }
+    // Every reading is journaled, the gap too; the journal is closed as the recording ended.
+    const RecordingJournalFile::Contents contents = RecordingJournalFile::read(path);
+    QCOMPARE(contents.count, std::size_t(6));
+    QCOMPARE(contents.gaps, std::vector<std::size_t>{4});
+    QCOMPARE(contents.elapsed.back(), 11.0);
+    QVERIFY(RecordingJournalFile::readTail(path).closed);
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

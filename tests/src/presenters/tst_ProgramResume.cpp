@@ -132,6 +132,10 @@ void TestProgramResume::resumesWhereItStoodOnTheRecoveredRecording() {
     QSignalSpy progress(m_control->session(), &StageSession::program_progress);
 
     presenter->recover(path);
+    // Read on the pool: the question comes once the recording is in.
+    QVERIFY(m_control->recording()->isLoading());
+    QVERIFY(presenter->resumeQuestion() == nullptr);
+    QTRY_VERIFY(!m_control->recording()->isLoading());
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     QMessageBox *question = presenter->resumeQuestion();
     QVERIFY(question->text().contains(QStringLiteral("0:33:20 of 2:00:00")));
@@ -170,6 +174,7 @@ void TestProgramResume::declinedIsNotOfferedAgain() {
     connectStage();
     QTRY_VERIFY_WITH_TIMEOUT(m_control->session()->isRunning(), 10000);
     presenter->recover(path);
+    QTRY_VERIFY(!m_control->recording()->isLoading());
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Don't Resume"))->click();
     QTRY_VERIFY(presenter->resumeQuestion() == nullptr);
@@ -186,6 +191,7 @@ void TestProgramResume::offeredOnceTheStageReads() {
     auto presenter = journals();
     QSignalSpy messages(presenter.get(), &RecordingJournalPresenter::message_signal);
     presenter->recover(path);
+    QTRY_VERIFY(!m_control->recording()->isLoading());
     QVERIFY(presenter->resumeQuestion() == nullptr);
     QVERIFY(messages.last().first().toString().contains(QStringLiteral("once the stage is connected")));
     // Connecting asks whether to clear the plot; the recovered recording stays.
@@ -204,6 +210,7 @@ void TestProgramResume::clearedRecordingDropsTheOffer() {
     const QString path = crashedJournal(2000.0);
     auto presenter = journals();
     presenter->recover(path);
+    QTRY_VERIFY(!m_control->recording()->isLoading());
     NestedDialogAnswerer answerer;
     answerer.answers.push_back({QStringLiteral("yes"), {}, {}});
     connectStage();
@@ -221,6 +228,7 @@ void TestProgramResume::stageLostWhileAskedResumesNothing() {
     connectStage();
     QTRY_VERIFY_WITH_TIMEOUT(m_control->session()->isRunning(), 10000);
     presenter->recover(path);
+    QTRY_VERIFY(!m_control->recording()->isLoading());
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     m_sim.hangUp();
     QTRY_VERIFY_WITH_TIMEOUT(!m_control->session()->isRunning(), 10000);
@@ -281,6 +289,7 @@ void TestProgramResume::programsOfDaysLoadPlayAndResumeUnchanged() {
     const QString path = crashedJournal(100000.0, 0, program);
     auto presenter = journals();
     presenter->recover(path);
+    QTRY_VERIFY(!m_control->recording()->isLoading());
     QTRY_VERIFY(presenter->resumeQuestion() != nullptr);
     messageBoxButton(presenter->resumeQuestion(), QStringLiteral("Resume"))->click();
     QTRY_COMPARE(started.size(), 2);

@@ -237,7 +237,7 @@ class TestRecordingJournalPresenter : public QObject {
 
             TemperaturePlotView *plot = m_control->plot_view();
             if (answer == QLatin1String("Recover")) {
-                QCOMPARE(recovered.count(), 1);
+                QTRY_COMPARE(recovered.count(), 1);
                 QCOMPARE(recording()->size(), 4u);
                 QCOMPARE(recording()->startTime(), START - 3600);
                 QCOMPARE(plot->getData().second, (std::vector<double>{20.0, 21.0, 22.0, 23.0}));
@@ -285,6 +285,7 @@ class TestRecordingJournalPresenter : public QObject {
             recording()->addTemperature(20.0);
             displaced = recording()->journal()->path();
             journals.recover(crashed);
+            QTRY_VERIFY(!recording()->isLoading());
             QCOMPARE(recording()->size(), 2u);
         }
         RecordingJournalPresenter next(m_control->recording(), m_control->session(), m_view.get(), &m_pool,
@@ -429,6 +430,7 @@ class TestRecordingJournalPresenter : public QObject {
         RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
                                            &m_pool, nullptr, m_dir->path());
         journals.recover(path);
+        QTRY_VERIFY(!recording()->isLoading());
         QCOMPARE(recording()->size(), total);
         QVERIFY(recording()->isPaging());
         QCOMPARE(plot->stretchCurves().size(), 2u);
@@ -522,6 +524,7 @@ class TestRecordingJournalPresenter : public QObject {
             RecordingJournalPresenter journals(m_control->recording(), m_control->session(), m_view.get(),
                                                &m_pool, nullptr, m_dir->path());
             journals.recover(crashed);
+            QTRY_VERIFY(!recording()->isLoading());
             m_now = START;
             recording()->addTemperature(30.0);
             QCOMPARE(recording()->size(), 3u);
