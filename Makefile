@@ -75,9 +75,9 @@ fuzz: setup
 tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON \
 	  -DQUORVANE_BUILD_BENCH=OFF $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target tests/src/models/all tst_stage_simulator tst_SimulatedStagePort
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target tests/src/models/all tst_StageSimulator tst_SimulatedStagePort
 	cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" QT_QPA_PLATFORM=offscreen \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^tst_stage_simulator$$|^tst_SimulatedStagePort$$' \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^tst_StageSimulator$$|^tst_SimulatedStagePort$$' \
 	  && cd tests/src/models && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 translations:

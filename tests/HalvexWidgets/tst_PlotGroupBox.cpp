@@ -124,4 +124,4 @@ void TestPlotGroupBox::nullPlotsAreRefused() {
 }
 
 QTEST_MAIN(TestPlotGroupBox)
-#include "tst_plot_group_box.moc"
+#include "tst_PlotGroupBox.moc"

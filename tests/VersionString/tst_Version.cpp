@@ -329,4 +329,4 @@ void TestVersion::updateCheckDecisions() {
 }
 
 QTEST_GUILESS_MAIN(TestVersion)
-#include "tst_version.moc"
+#include "tst_Version.moc"

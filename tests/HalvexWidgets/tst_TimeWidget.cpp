@@ -145,4 +145,4 @@ void TestTimeWidget::styleLetsItsBoxesShrink() {
 }
 
 QTEST_MAIN(TestTimeWidget)
-#include "tst_time_widget.moc"
+#include "tst_TimeWidget.moc"

@@ -214,4 +214,4 @@ void TestStreamWriter::failedWriteKeepsOldFile() {
 }
 
 QTEST_GUILESS_MAIN(TestStreamWriter)
-#include "tst_stream_writer.moc"
+#include "tst_DelimitedStreamWriter.moc"

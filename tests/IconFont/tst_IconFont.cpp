@@ -304,4 +304,4 @@ void TestIconFont::resourceFontsAreReadStoredOrCompressed() {
 }
 
 QTEST_MAIN(TestIconFont)
-#include "tst_icon_font.moc"
+#include "tst_IconFont.moc"

@@ -191,4 +191,4 @@ void TestRGIconToggleButton::badArgumentsFailAtConstruction() {
 }
 
 QTEST_MAIN(TestRGIconToggleButton)
-#include "tst_rg_icon_toggle_button.moc"
+#include "tst_RGIconToggleButton.moc"

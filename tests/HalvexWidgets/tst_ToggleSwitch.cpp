@@ -358,4 +358,4 @@ void TestToggleSwitch::pointingHandOnEnter() {
 }
 
 QTEST_MAIN(TestToggleSwitch)
-#include "tst_toggle_switch.moc"
+#include "tst_ToggleSwitch.moc"

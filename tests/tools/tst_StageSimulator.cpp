@@ -424,4 +424,4 @@ void TestStageSimulator::commandLineToolRefusesImpossibleOptions() {
 }
 
 QTEST_GUILESS_MAIN(TestStageSimulator)
-#include "tst_stage_simulator.moc"
+#include "tst_StageSimulator.moc"

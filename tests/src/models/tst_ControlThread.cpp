@@ -545,4 +545,4 @@ void TestControlThread::deletedByReceiverOnLoopThread() {
 }
 
 QTEST_GUILESS_MAIN(TestControlThread)
-#include "tst_control_thread.moc"
+#include "tst_ControlThread.moc"

@@ -756,4 +756,4 @@ void TestPeltierStage::debugLineOfEachExchange() {
 }
 
 QTEST_GUILESS_MAIN(TestPeltierStage)
-#include "tst_peltier_stage.moc"
+#include "tst_PeltierStage.moc"
