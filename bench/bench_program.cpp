@@ -2,7 +2,9 @@
 // simulated at a high time scale and the program is timed on a clock running as fast, so a
 // ten-minute ramp takes half a minute. Then a crash half way up a second run of it: how far from
 // where the program stood the journal says to resume it. Last, a program faster than the loop's
-// exchanges, on the real clock: how late it ends and how far its "remaining" strays.
+// exchanges, on the real clock: how late it ends and how far its "remaining" strays. Then an hour's
+// ramp given by its rate, on a clock 120 times as fast: how far from the rate's time it ends. Last,
+// a hold that ends when the noisy plate is stable: how long after the condition first held.
 
 #include "StageSim/StageSimulator.h"
 #include "models/ControlSignals.h"
@@ -207,5 +209,111 @@ int main(int argc, char *argv[]) {
     std::printf("program_fast_cycles_late %.2f s (of %.0f s planned)\n", took - FAST_CYCLES * 2 * FAST_STEP,
                 FAST_CYCLES * 2 * FAST_STEP);
     std::printf("program_fast_cycles_remaining_error %.2f s\n", worstRemaining);
-    return quickFinished ? 0 : 1;
+    if (!quickFinished)
+        return 1;
+
+    // 25 to 55 °C at 0.5 °C/min: an hour, whatever the next point's time says.
+    {
+        constexpr double RATE_SCALE = 120.0;
+        const double rateOrigin = ControlThread::wallClockSeconds();
+        const auto rateClock = [rateOrigin] {
+            return rateOrigin + RATE_SCALE * (ControlThread::wallClockSeconds() - rateOrigin);
+        };
+        ControlThread rated(std::make_shared<PeltierStage>(sim.portPath()));
+        rated.setProgramClock(rateClock);
+        bool rateFinished = false;
+        double reachedAt = -1.0;
+        double rateStart = 0.0;
+        QObject::connect(rated.controlSignals(), &ControlSignals::setpoints_finished,
+                         [&rateFinished] { rateFinished = true; });
+        QObject::connect(rated.controlSignals(), &ControlSignals::setpoint, [&](double value) {
+            if (value == 55.0 && reachedAt < 0.0)
+                reachedAt = rateClock() - rateStart;
+        });
+        pool.start(&rated);
+        spin(500);
+        SetpointProgram rateProgram;
+        SetpointProgram::Point ramp{0.0, 25.0, true};
+        ramp.rate = 0.5;
+        rateProgram.points = {ramp, SetpointProgram::Point{3000.0, 55.0}};
+        rateStart = rateClock();
+        rated.playProgram(rateProgram, rateStart);
+        while (!rateFinished && ControlThread::wallClockSeconds() - rateOrigin < 120.0)
+            spin(20);
+        rated.setStop();
+        pool.waitForDone();
+        if (reachedAt < 0.0)
+            return 1;
+        std::printf("program_rate_ramp_end_error %.2f s (of 3600 s)\n", std::abs(reachedAt - 3600.0));
+    }
+
+    // A stable hold at 35 °C: within 0.2 °C for 20 s and a slope below 0.5 °C/min, on a plate
+    // read with 0.03 °C of noise, on the bench's time scale.
+    {
+        StageSimulator noisy;
+        StageSimulator::Options noisyOptions;
+        noisyOptions.timeScale = TIME_SCALE;
+        noisyOptions.noise = 0.03;
+        noisyOptions.seed = 11;
+        if (!noisy.start(noisyOptions))
+            return 1;
+        noisy.setTemperature(25.0);
+        ControlThread settling(std::make_shared<PeltierStage>(noisy.portPath()));
+        settling.setProgramClock(programClock);
+        bool settled = false;
+        std::vector<std::pair<double, double>> readings;  // (program s, °C)
+        std::vector<std::pair<double, double>> sentPoints;
+        QObject::connect(settling.controlSignals(), &ControlSignals::setpoints_finished,
+                         [&settled] { settled = true; });
+        QObject::connect(settling.controlSignals(), &ControlSignals::temperature,
+                         [&](double value) { readings.emplace_back(programClock(), value); });
+        QObject::connect(settling.controlSignals(), &ControlSignals::setpoint,
+                         [&](double value) { sentPoints.emplace_back(programClock(), value); });
+        pool.start(&settling);
+        spin(500);
+        settling.setEnable(true);
+        SetpointProgram stableProgram;
+        SetpointProgram::Point hold{0.0, 35.0, false, true};
+        hold.stable = SetpointProgram::Stable{0.2, 0.5, 20.0};
+        stableProgram.points = {hold, SetpointProgram::Point{10.0, 25.0}};
+        sentPoints.clear();
+        const double holdStart = programClock();
+        settling.playProgram(stableProgram, holdStart);
+        while (!settled && programClock() - holdStart < 1200.0)
+            spin(20);
+        settling.setStop();
+        pool.waitForDone();
+        noisy.stop();
+        if (!settled || sentPoints.size() < 2)
+            return 1;
+        const double takenAt = sentPoints.front().first;
+        const double releasedAt = sentPoints.back().first - 10.0;
+        double conditionAt = -1.0;
+        for (std::size_t i = 0; i < readings.size() && conditionAt < 0.0; ++i) {
+            const double now = readings[i].first;
+            std::size_t first = i + 1;
+            while (first > 0 && readings[first - 1].first >= takenAt &&
+                   std::abs(readings[first - 1].second - 35.0) <= 0.2)
+                --first;
+            if (now < takenAt || first > i || now - readings[first].first < 20.0)
+                continue;
+            double n = 0, st = 0, sy = 0, stt = 0, sty = 0;
+            for (std::size_t k = first; k <= i; ++k) {
+                if (readings[k].first < now - 20.0)
+                    continue;
+                const double t = readings[k].first - now;
+                n += 1;
+                st += t;
+                sy += readings[k].second;
+                stt += t * t;
+                sty += t * readings[k].second;
+            }
+            if (std::abs((n * sty - st * sy) / (n * stt - st * st)) * 60.0 < 0.5)
+                conditionAt = now;
+        }
+        if (conditionAt < 0.0)
+            return 1;
+        std::printf("program_stable_hold_end_delay %.2f s\n", releasedAt - conditionAt);
+    }
+    return 0;
 }

@@ -27,8 +27,6 @@ using TimePoint = Clock::time_point;
 using Nanoseconds = std::chrono::nanoseconds;
 
 // Plate physics, per second of model time.
-constexpr double HEAT_RATE = 1.0;    // degrees per second at full heating power
-constexpr double COOL_RATE = 0.6;    // degrees per second at full cooling power
 constexpr double LOSS = 0.01;        // passive approach to ambient, per second
 constexpr double GAIN = 0.6;         // drive per degree of error
 constexpr double MODEL_STEP = 0.05;  // seconds of model time per integration step
@@ -40,6 +38,8 @@ constexpr double OVERTEMPERATURE = 120.0;
 constexpr Nanoseconds WRITE_BATCH = std::chrono::milliseconds(4);
 
 struct Model {
+    double heatRate = 1.0;  // degrees per second at full heating power
+    double coolRate = 0.6;  // degrees per second at full cooling power
     double ambient = 22.0;
     double temperature = 22.0;
     double setpoint = 25.0;
@@ -70,7 +70,7 @@ struct Model {
         if (enabled && fault == 0) {
             // Feed-forward the loss to ambient, so the plate settles on the setpoint itself.
             const double loss = LOSS * (temperature - ambient);
-            const double hold = loss > 0 ? loss / HEAT_RATE : loss / COOL_RATE;
+            const double hold = loss > 0 ? loss / heatRate : loss / coolRate;
             target = std::clamp(GAIN * (setpoint - temperature) + hold, -1.0, 1.0);
         }
         if (!enabled || fault != 0) {
@@ -80,7 +80,7 @@ struct Model {
             const double slew = dt / std::max(rampTime / 1000.0, 0.05);
             drive += std::clamp(target - drive, -slew, slew);
         }
-        const double power = drive > 0 ? HEAT_RATE * drive : COOL_RATE * drive;
+        const double power = drive > 0 ? heatRate * drive : coolRate * drive;
         temperature += (power - LOSS * (temperature - ambient)) * dt;
 
         // The fan follows the driver power, never below its start-up duty while it turns.
@@ -557,6 +557,8 @@ bool StageSimulator::start(const Options &options, QString *errorString) {
         d->options = options;
         d->model = Model();
         d->model.ambient = options.ambient;
+        d->model.heatRate = std::max(options.heatRate, 1e-6);
+        d->model.coolRate = std::max(options.coolRate, 1e-6);
         d->model.temperature = options.ambient;
         d->modelTime = Clock::now();
         d->random.seed(options.seed != 0 ? options.seed : std::random_device()());

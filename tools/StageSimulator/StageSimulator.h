@@ -20,6 +20,10 @@ class StageSimulator {
         // Model seconds per real second; raise it to see heating and cooling in little time.
         double timeScale = 1.0;
         double ambient = 22.0;
+        // °C per model second at full heating and cooling power: lower them for a plate that
+        // cannot keep up with a program.
+        double heatRate = 1.0;
+        double coolRate = 0.6;
         // Standard deviation of the temperature reading noise.
         double noise = 0.02;
         // Seed of the reading noise and of garbage replies; 0 draws one at random.

@@ -42,9 +42,19 @@ class TestControlThreadProgram : public QObject {
     void programWithAProblemIsRefused();
     void faultPausesTheProgram();
     void stopIsSeenOnlyOnceStopHasDoneItsWork();
+    void rateRampEndsWhenTheRateSays();
+    void holdbackWaitsForASlowPlate_data();
+    void holdbackWaitsForASlowPlate();
+    void stableHoldEndsOnceTheNoisyPlateSettles();
+    void endActionAfterTheLastPointOrATimeOut_data();
+    void endActionAfterTheLastPointOrATimeOut();
 
   private:
-    void start(double timeScale = 1.0);
+    void start(double timeScale = 1.0, double heatRate = 1.0, double noise = 0.0);
+    // Times the loop's programs on a clock running `scale` times as fast as the wall clock, as
+    // the simulated plate does; programSeconds() reads it.
+    void scaleProgramClock(double scale);
+    double programSeconds() const;
     QStringList setpointCommands() const;
 
     StageSimulator m_sim;
@@ -55,6 +65,8 @@ class TestControlThreadProgram : public QObject {
     std::vector<Timed> m_setpoints;
     std::vector<Timed> m_temperatures;
     int m_finished = 0;
+    double m_scale = 1.0;
+    double m_origin = 0.0;
 };
 
 void TestControlThreadProgram::initTestCase() {
@@ -65,14 +77,27 @@ void TestControlThreadProgram::init() {
     m_setpoints.clear();
     m_temperatures.clear();
     m_finished = 0;
+    m_scale = 1.0;
 }
 
-void TestControlThreadProgram::start(double timeScale) {
+void TestControlThreadProgram::scaleProgramClock(double scale) {
+    m_scale = scale;
+    m_origin = ControlThread::wallClockSeconds();
+    m_loop->setProgramClock(
+        [scale, origin = m_origin] { return origin + scale * (ControlThread::wallClockSeconds() - origin); });
+}
+
+double TestControlThreadProgram::programSeconds() const {
+    return m_origin + m_scale * (ControlThread::wallClockSeconds() - m_origin);
+}
+
+void TestControlThreadProgram::start(double timeScale, double heatRate, double noise) {
     StageSimulator::Options options;
     options.responseLatencyMs = 0.5;
     options.seed = 5;
     options.timeScale = timeScale;
-    options.noise = 0.0;
+    options.noise = noise;
+    options.heatRate = heatRate;
     QVERIFY2(m_sim.start(options), qPrintable(m_sim.errorString()));
     m_stage = std::make_shared<PeltierStage>(m_sim.portPath());
     m_loop = std::make_unique<ControlThread>(m_stage);
@@ -237,6 +262,181 @@ void TestControlThreadProgram::faultPausesTheProgram() {
     const std::optional<ProgramPlayer::Progress> progress = m_loop->programProgress();
     QVERIFY(progress && !progress->finished);
     QCOMPARE(progress->point, 0);
+}
+
+// The file's time for the end of the ramp is wrong; the rate is played.
+void TestControlThreadProgram::rateRampEndsWhenTheRateSays() {
+    start(20.0);
+    scaleProgramClock(20.0);
+    SetpointProgram program;
+    Point ramp{0.0, 25.0, true};
+    ramp.rate = 6.0;  // 10 °C: 100 s of program time
+    program.points = {ramp, Point{40.0, 35.0}};
+    std::vector<Timed> sent;
+    connect(m_loop->controlSignals(), &ControlSignals::setpoint, this, [&sent, this](double value) {
+        sent.push_back({programSeconds(), value});
+    });
+    const double begin = programSeconds();
+    m_loop->playProgram(program, begin);
+    QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 30000);
+    QVERIFY(!sent.empty());
+    QCOMPARE(sent.back().value, 35.0);
+    QVERIFY2(std::abs(sent.back().at - begin - 100.0) <= 1.0,
+             qPrintable(QString::number(sent.back().at - begin)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 35.0, 5000);
+}
+
+void TestControlThreadProgram::holdbackWaitsForASlowPlate_data() {
+    QTest::addColumn<bool>("holdback");
+    QTest::addColumn<double>("earliest");  // program s at which the last point may come
+    QTest::addColumn<double>("latest");
+    // The ramp asks for 10 °C a minute; the weak plate, fighting its losses, manages about 4.
+    QTest::newRow("holdback: the ramp waits for the plate") << true << 100.0 << 400.0;
+    QTest::newRow("no holdback: the ramp runs away") << false << 59.0 << 61.5;
+}
+
+void TestControlThreadProgram::holdbackWaitsForASlowPlate() {
+    QFETCH(bool, holdback);
+    QFETCH(double, earliest);
+    QFETCH(double, latest);
+    start(20.0, 0.2);
+    scaleProgramClock(20.0);
+    m_sim.setTemperature(25.0);
+    m_loop->setEnable(true);
+    SetpointProgram program;
+    Point ramp{0.0, 25.0, true};
+    if (holdback)
+        ramp.holdback = 0.5;
+    program.points = {ramp, Point{60.0, 35.0}};
+    bool sawHoldback = false;
+    connect(m_loop->controlSignals(), &ControlSignals::program_progress, this,
+            [&sawHoldback](const ProgramPlayer::Progress &progress) {
+                sawHoldback = sawHoldback || progress.wait == ProgramPlayer::Wait::Holdback;
+            });
+    std::vector<Timed> sent;
+    connect(m_loop->controlSignals(), &ControlSignals::setpoint, this, [&sent, this](double value) {
+        sent.push_back({programSeconds(), value});
+    });
+    const double begin = programSeconds();
+    m_loop->playProgram(program, begin);
+    QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 60000);
+    QCOMPARE(sent.back().value, 35.0);
+    const double end = sent.back().at - begin;
+    QVERIFY2(end >= earliest && end <= latest, qPrintable(QString::number(end)));
+    QCOMPARE(sawHoldback, holdback);
+}
+
+// The plate heats to 35 °C and settles with noise; the hold ends when the readings have been within
+// 0.2 °C for 20 s and their fitted slope is below 0.5 °C/min, and not before.
+void TestControlThreadProgram::stableHoldEndsOnceTheNoisyPlateSettles() {
+    start(20.0, 1.0, 0.03);
+    scaleProgramClock(20.0);
+    m_sim.setTemperature(25.0);
+    m_loop->setMargin(0.5);
+    m_loop->setEnable(true);
+    SetpointProgram program;
+    Point hold{0.0, 35.0, false, true};
+    hold.stable = SetpointProgram::Stable{0.2, 0.5, 20.0};
+    program.points = {hold, Point{10.0, 25.0}};
+    std::vector<Timed> sent;
+    std::vector<Timed> readings;
+    connect(m_loop->controlSignals(), &ControlSignals::setpoint, this, [&sent, this](double value) {
+        sent.push_back({programSeconds(), value});
+    });
+    connect(m_loop->controlSignals(), &ControlSignals::temperature, this, [&readings, this](double value) {
+        readings.push_back({programSeconds(), value});
+    });
+    double lastSlope = qQNaN();
+    connect(m_loop->controlSignals(), &ControlSignals::program_progress, this,
+            [&lastSlope](const ProgramPlayer::Progress &progress) {
+                if (progress.wait == ProgramPlayer::Wait::Stable)
+                    lastSlope = progress.slope;
+            });
+    m_loop->playProgram(program, programSeconds());
+    QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 60000);
+    QCOMPARE(sent.size(), std::size_t(2));
+    QVERIFY(std::isfinite(lastSlope));
+    const double releasedAt = sent[1].at - 10.0;
+    // When the condition first held, from the readings after the point was taken.
+    double conditionAt = -1.0;
+    for (std::size_t i = 0; i < readings.size() && conditionAt < 0.0; ++i) {
+        const double now = readings[i].at;
+        if (now < sent[0].at)
+            continue;
+        std::size_t first = i + 1;
+        while (first > 0 && readings[first - 1].at >= sent[0].at &&
+               std::abs(readings[first - 1].value - 35.0) <= 0.2)
+            --first;
+        if (first > i || now - readings[first].at < 20.0)
+            continue;
+        double n = 0, st = 0, sy = 0, stt = 0, sty = 0;
+        for (std::size_t k = first; k <= i; ++k) {
+            if (readings[k].at < now - 20.0)
+                continue;
+            const double t = readings[k].at - now;
+            n += 1;
+            st += t;
+            sy += readings[k].value;
+            stt += t * t;
+            sty += t * readings[k].value;
+        }
+        if (std::abs((n * sty - st * sy) / (n * stt - st * st)) * 60.0 < 0.5)
+            conditionAt = now;
+    }
+    QVERIFY(conditionAt > sent[0].at + 20.0);
+    // The readings are timed as they arrive here, a little after the loop saw them.
+    QVERIFY2(
+        releasedAt >= conditionAt - 0.5 && releasedAt <= conditionAt + 2.0,
+        qPrintable(QStringLiteral("condition at %1 s, released at %2 s").arg(conditionAt).arg(releasedAt)));
+}
+
+void TestControlThreadProgram::endActionAfterTheLastPointOrATimeOut_data() {
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("timesOut");
+    QTest::addColumn<bool>("enabledAfter");
+    QTest::addColumn<double>("setpointAfter");
+
+    QTest::newRow("keep") << int(SetpointProgram::End::KeepSetpoint) << false << true << 30.0;
+    QTest::newRow("off") << int(SetpointProgram::End::SwitchOff) << false << false << 30.0;
+    QTest::newRow("setpoint") << int(SetpointProgram::End::GoToSetpoint) << false << true << 22.0;
+    QTest::newRow("time-out aborts, then the end setpoint")
+        << int(SetpointProgram::End::GoToSetpoint) << true << true << 22.0;
+    QTest::newRow("time-out aborts, then off")
+        << int(SetpointProgram::End::SwitchOff) << true << false << 90.0;
+}
+
+void TestControlThreadProgram::endActionAfterTheLastPointOrATimeOut() {
+    QFETCH(int, end);
+    QFETCH(bool, timesOut);
+    QFETCH(bool, enabledAfter);
+    QFETCH(double, setpointAfter);
+    start(20.0);
+    scaleProgramClock(20.0);
+    m_sim.setTemperature(25.0);
+    m_loop->setEnable(true);
+    SetpointProgram program;
+    if (timesOut) {
+        // 90 °C is far beyond what the plate reaches in the 10 s of waiting allowed.
+        Point hold{0.0, 90.0, false, true};
+        hold.timeout = 10.0;
+        hold.timeout_aborts = true;
+        program.points = {hold, Point{5.0, 30.0}};
+    } else {
+        program.points = {Point{0.0, 28.0}, Point{5.0, 30.0}};
+    }
+    program.end = static_cast<SetpointProgram::End>(end);
+    program.end_setpoint = 22.0;
+    bool aborted = false;
+    connect(m_loop->controlSignals(), &ControlSignals::program_progress, this,
+            [&aborted](const ProgramPlayer::Progress &progress) { aborted = aborted || progress.aborted; });
+    const double begin = programSeconds();
+    m_loop->playProgram(program, begin);
+    QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 30000);
+    QCOMPARE(aborted, timesOut);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().enabled, enabledAfter, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, setpointAfter, 5000);
+    // The 30 °C point is never sent when the hold aborts.
+    QCOMPARE(setpointCommands().filter(QStringLiteral("30.0")).isEmpty(), timesOut);
 }
 
 QTEST_GUILESS_MAIN(TestControlThreadProgram)
