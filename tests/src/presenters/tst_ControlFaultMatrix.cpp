@@ -204,6 +204,7 @@ void TestControlFaultMatrix::faultEndsInItsState() {
     sim.clearReceivedCommands();
     const int repliesBefore = sim.receivedCount();
     EventLoopProbe probe;
+    bool portReused = false;
     switch (Fault(fault)) {
         case Fault::Reply:
             sim.setReplyMode(ReplyMode(detail));
@@ -224,6 +225,8 @@ void TestControlFaultMatrix::faultEndsInItsState() {
             sim.latchFault(detail);
             break;
         case Fault::PortGone:
+            // Parallel test processes may be handed the closed terminal's number at once.
+            portReused = QFile::exists(port);
             toolbar->connect_action->trigger();
             break;
     }
@@ -268,12 +271,15 @@ void TestControlFaultMatrix::faultEndsInItsState() {
                          qPrintable(shown.join('|')));
                 const QString last = m_window->statusBar()->currentMessage();
                 // A port that never opened says why instead.
-                if (QByteArray(QTest::currentDataTag()).startsWith("port cannot be opened"))
+                if (QByteArray(QTest::currentDataTag()).startsWith("port cannot be opened")) {
+                    if (portReused || QFile::exists(port))
+                        QSKIP("Another process was given the terminal's number: the port opened.");
                     QVERIFY2(last.endsWith(
                                  QStringLiteral(" is gone: it was unplugged. Plug it in and search again.")),
                              qPrintable(last));
-                else
+                } else {
                     QCOMPARE(last, QStringLiteral("Connection to device lost."));
+                }
             }
             break;
         }
