@@ -91,6 +91,8 @@ struct Recording::Loading {
         bool breakBefore = false;
     };
     QString path;
+    // Shown for reading: nothing is added to it and it writes no journal.
+    bool readOnly = false;
     quint64 generation = 0;
     std::future<std::shared_ptr<Loaded>> loaded;
     Landed done;
@@ -509,10 +511,18 @@ Recording::Reopened Recording::openForReading(const QString &path) {
 }
 
 void Recording::reopenInBackground(const QString &path, Landed done) {
+    _loadInBackground(path, std::move(done), false);
+}
+
+void Recording::openForReadingInBackground(const QString &path, Landed done) {
+    _loadInBackground(path, std::move(done), true);
+}
+
+void Recording::_loadInBackground(const QString &path, Landed done, bool readOnly) {
     finishLoading();
     if (!m_pool) {
         try {
-            const Reopened reopened = reopen(path);
+            const Reopened reopened = readOnly ? openForReading(path) : reopen(path);
             if (done)
                 done(&reopened);
         } catch (const Error &) {
@@ -524,6 +534,8 @@ void Recording::reopenInBackground(const QString &path, Landed done) {
     }
     // The recording here gives way; unless it was saved, its journal stays for the next start.
     closeJournal(false);
+    if (readOnly)
+        m_store = nullptr;
     _replaceSeries();
     double start_time = 0.0;
     try {
@@ -538,6 +550,7 @@ void Recording::reopenInBackground(const QString &path, Landed done) {
     m_start = start_time;
     auto loading = std::make_unique<Loading>();
     loading->path = path;
+    loading->readOnly = readOnly;
     loading->generation = ++m_loadGeneration;
     loading->done = std::move(done);
     auto promise = std::make_shared<std::promise<std::shared_ptr<Loaded>>>();
@@ -592,8 +605,10 @@ void Recording::_land() {
         // Nothing was recorded between the last reading kept and the next.
         m_breakPending = true;
         reopened = reopenedFrom(loaded->contents);
-        _startJournal(std::make_unique<RecordingJournal>(loading->path, loaded->contents, _journalOptions()),
-                      false);
+        if (!loading->readOnly)
+            _startJournal(
+                std::make_unique<RecordingJournal>(loading->path, loaded->contents, _journalOptions()),
+                false);
     }
     // What came meanwhile follows, in order, as it would have.
     for (const Loading::Held &held : loading->held) {
@@ -607,6 +622,8 @@ void Recording::_land() {
         m_status = *loading->status;
     if (loading->breakPending)
         m_breakPending = true;
+    if (loading->readOnly)
+        m_stopped = true;
     if (hasData())
         emit readingsAdded();
     if (loading->done)

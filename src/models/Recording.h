@@ -202,6 +202,9 @@ class Recording : public QObject {
     // or marked wrongly. Without a pool it is read at once.
     using Landed = std::function<void(const Reopened *reopened)>;
     void reopenInBackground(const QString &path, Landed done);
+    // Shows the journal at `path` for reading only, as openForReading() does, read as
+    // reopenInBackground() reads.
+    void openForReadingInBackground(const QString &path, Landed done);
     bool isLoading() const { return m_loading != nullptr; }
     // Waits for a journal being read in the background and lands it.
     void finishLoading();
@@ -246,6 +249,7 @@ class Recording : public QObject {
     struct Loaded;
     struct Loading;
     void _land();
+    void _loadInBackground(const QString &path, Landed done, bool readOnly);
     static std::shared_ptr<Loaded> _readJournal(const QString &path, QThreadPool *pool, std::size_t resident,
                                                 std::size_t cached);
 

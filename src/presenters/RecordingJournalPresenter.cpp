@@ -367,7 +367,8 @@ void RecordingJournalPresenter::_openSelected() {
     } else if (row->kind == RecordingsDialog::Kind::Kept) {
         const QString path = row->path;
         openForReading(path);
-        if (!m_recordings || !m_viewed)
+        // Declined: the list stays. Shown once it is read in.
+        if (!m_recordings || (!m_viewed && !m_opening))
             return;
     } else {
         return;
@@ -377,7 +378,7 @@ void RecordingJournalPresenter::_openSelected() {
 
 void RecordingJournalPresenter::openForReading(const QString &path) {
     m_recording->finishLoading();
-    if (m_recording->unsavedReadings() > 0 && !m_viewed) {
+    if (m_recording->unsavedReadings() > 0 && !m_viewed && !m_opening) {
         const QString text =
             tr("The recording on the plot is not saved. It goes on in the background while "
                "you look at the other one, and comes back when you close that (File > "
@@ -386,21 +387,27 @@ void RecordingJournalPresenter::openForReading(const QString &path) {
                                    tr("Open Recording?"), text))
             return;
     }
-    auto viewed = std::make_unique<Recording>(m_pool);
-    Recording::Reopened opened;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        opened = viewed->openForReading(path);
-    } catch (const Error &) {
-        QGuiApplication::restoreOverrideCursor();
-        log_traceback(lcJournal(), ErrorRecord::fromCurrentException());
+    // Read on the pool, as a recovery is; shown once it is in.
+    m_opening = std::make_unique<Recording>(m_pool);
+    QPointer<RecordingJournalPresenter> self(this);
+    Recording *opening = m_opening.get();
+    opening->openForReadingInBackground(path, [self, opening, path](const Recording::Reopened *opened) {
+        if (self && self->m_opening.get() == opening)
+            self->_opened(path, opened);
+    });
+}
+
+void RecordingJournalPresenter::_opened(const QString &path, const Recording::Reopened *opened) {
+    std::unique_ptr<Recording> viewed = std::move(m_opening);
+    if (!opened) {
+        // Not deleted here: this runs inside the recording's own landing.
+        viewed.release()->deleteLater();
         emit message_signal(tr("The recording could not be opened from %1").arg(path));
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
     log_message(lcJournal(),
-                QStringLiteral("Showing %1 readings from %2 for reading").arg(opened.readings).arg(path));
-    const QString start = startText(opened.header.start_time);
+                QStringLiteral("Showing %1 readings from %2 for reading").arg(opened->readings).arg(path));
+    const QString start = startText(opened->header.start_time);
     // The plot lets go of the one shown before it goes.
     std::unique_ptr<Recording> before = std::exchange(m_viewed, std::move(viewed));
     emit view_recording_signal(m_viewed.get(),
@@ -412,6 +419,7 @@ void RecordingJournalPresenter::openForReading(const QString &path) {
 }
 
 void RecordingJournalPresenter::closeViewed() {
+    m_opening.reset();
     if (!m_viewed)
         return;
     emit view_recording_signal(nullptr, QString());

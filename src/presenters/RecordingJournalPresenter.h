@@ -104,6 +104,7 @@ class RecordingJournalPresenter : public QObject {
     void _onScanFinished();
     // A recovered journal landed in the recording (null: it could not be read).
     void _recovered(const QString &path, const Recording::Reopened *reopened);
+    void _opened(const QString &path, const Recording::Reopened *opened);
     void _offerResume(const RecordingJournalFile::ProgramState &state, double lastElapsed);
     void _askResume();
     void _askNext();
@@ -128,5 +129,8 @@ class RecordingJournalPresenter : public QObject {
     QPointer<QMessageBox> m_question;
     QPointer<RecordingsDialog> m_recordings;
     std::unique_ptr<Recording> m_viewed;
+    // A past recording being read before it is shown; a newer open or the live recording's return
+    // lets it go.
+    std::unique_ptr<Recording> m_opening;
     QString m_export_dir;
 };

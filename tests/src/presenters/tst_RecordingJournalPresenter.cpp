@@ -622,8 +622,10 @@ class TestRecordingJournalPresenter : public QObject {
 
         answers.answers = {QStringLiteral("yes")};
         open();
+        // Read on the pool, it is shown once it is in.
+        QVERIFY(!journals.viewed());
+        QTRY_VERIFY(journals.viewed());
         Recording *viewed = journals.viewed();
-        QVERIFY(viewed);
         QCOMPARE(plot->recording(), viewed);
         QCOMPARE(viewed->size(), 3u);
         QCOMPARE(viewed->startTime(), START - 3600);
@@ -651,7 +653,7 @@ class TestRecordingJournalPresenter : public QObject {
         // Shown again, then the plot is cleared: the clear is the recording's, asked about as always.
         answers.answers = {QStringLiteral("yes"), QStringLiteral("no")};
         open();
-        QVERIFY(journals.viewed());
+        QTRY_VERIFY(journals.viewed());
         m_view->graph_view->plot_controls_view->clear_button->click();
         QVERIFY(!journals.viewed());
         QCOMPARE(plot->recording(), live);
