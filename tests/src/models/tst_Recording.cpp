@@ -352,6 +352,9 @@ void TestRecording::reopenInBackground() {
     // Nothing has landed: no event has run yet.
     QVERIFY(recording->isLoading());
     QCOMPARE(recording->size(), std::size_t(0));
+    // A connection or a program asks about the data it is about to have.
+    QVERIFY(recording->hasData());
+    QCOMPARE(recording->startTime(), std::optional<double>(START));
     recording->addTemperature(30.0);
     recording->setStatus(5);
     now = START + 11.0;
