@@ -273,7 +273,10 @@ void TestControlThreadProgram::rateRampEndsWhenTheRateSays() {
     ramp.rate = 6.0;  // 10 °C: 100 s of program time
     program.points = {ramp, Point{40.0, 35.0}};
     std::vector<Timed> sent;
-    connect(m_loop->controlSignals(), &ControlSignals::setpoint, this, [&sent, this](double value) {
+    // Goes first, and takes the connections to what is local here with it: the loop runs on
+    // until cleanup().
+    QObject scope;
+    connect(m_loop->controlSignals(), &ControlSignals::setpoint, &scope, [&sent, this](double value) {
         sent.push_back({programSeconds(), value});
     });
     const double begin = programSeconds();
@@ -309,12 +312,13 @@ void TestControlThreadProgram::holdbackWaitsForASlowPlate() {
         ramp.holdback = 0.5;
     program.points = {ramp, Point{60.0, 35.0}};
     bool sawHoldback = false;
-    connect(m_loop->controlSignals(), &ControlSignals::program_progress, this,
+    std::vector<Timed> sent;
+    QObject scope;
+    connect(m_loop->controlSignals(), &ControlSignals::program_progress, &scope,
             [&sawHoldback](const ProgramPlayer::Progress &progress) {
                 sawHoldback = sawHoldback || progress.wait == ProgramPlayer::Wait::Holdback;
             });
-    std::vector<Timed> sent;
-    connect(m_loop->controlSignals(), &ControlSignals::setpoint, this, [&sent, this](double value) {
+    connect(m_loop->controlSignals(), &ControlSignals::setpoint, &scope, [&sent, this](double value) {
         sent.push_back({programSeconds(), value});
     });
     const double begin = programSeconds();
@@ -340,14 +344,15 @@ void TestControlThreadProgram::stableHoldEndsOnceTheNoisyPlateSettles() {
     program.points = {hold, Point{10.0, 25.0}};
     std::vector<Timed> sent;
     std::vector<Timed> readings;
-    connect(m_loop->controlSignals(), &ControlSignals::setpoint, this, [&sent, this](double value) {
+    double lastSlope = qQNaN();
+    QObject scope;
+    connect(m_loop->controlSignals(), &ControlSignals::setpoint, &scope, [&sent, this](double value) {
         sent.push_back({programSeconds(), value});
     });
-    connect(m_loop->controlSignals(), &ControlSignals::temperature, this, [&readings, this](double value) {
+    connect(m_loop->controlSignals(), &ControlSignals::temperature, &scope, [&readings, this](double value) {
         readings.push_back({programSeconds(), value});
     });
-    double lastSlope = qQNaN();
-    connect(m_loop->controlSignals(), &ControlSignals::program_progress, this,
+    connect(m_loop->controlSignals(), &ControlSignals::program_progress, &scope,
             [&lastSlope](const ProgramPlayer::Progress &progress) {
                 if (progress.wait == ProgramPlayer::Wait::Stable)
                     lastSlope = progress.slope;
@@ -427,7 +432,8 @@ void TestControlThreadProgram::endActionAfterTheLastPointOrATimeOut() {
     program.end = static_cast<SetpointProgram::End>(end);
     program.end_setpoint = 22.0;
     bool aborted = false;
-    connect(m_loop->controlSignals(), &ControlSignals::program_progress, this,
+    QObject scope;
+    connect(m_loop->controlSignals(), &ControlSignals::program_progress, &scope,
             [&aborted](const ProgramPlayer::Progress &progress) { aborted = aborted || progress.aborted; });
     const double begin = programSeconds();
     m_loop->playProgram(program, begin);
