@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -272,20 +273,27 @@ void TestControlThreadProgram::rateRampEndsWhenTheRateSays() {
     Point ramp{0.0, 25.0, true};
     ramp.rate = 6.0;  // 10 °C: 100 s of program time
     program.points = {ramp, Point{40.0, 35.0}};
-    std::vector<Timed> sent;
-    // Goes first, and takes the connections to what is local here with it: the loop runs on
-    // until cleanup().
-    QObject scope;
-    connect(m_loop->controlSignals(), &ControlSignals::setpoint, &scope, [&sent, this](double value) {
-        sent.push_back({programSeconds(), value});
-    });
+    // Timed on the loop's thread as it sends: a busy machine delays only the delivery here.
+    auto sent = std::make_shared<std::vector<Timed>>();
+    auto mutex = std::make_shared<std::mutex>();
+    connect(
+        m_loop->controlSignals(), &ControlSignals::setpoint, m_loop->controlSignals(),
+        [sent, mutex, scale = m_scale, origin = m_origin](double value) {
+            std::lock_guard lock(*mutex);
+            sent->push_back({origin + scale * (ControlThread::wallClockSeconds() - origin), value});
+        },
+        Qt::DirectConnection);
     const double begin = programSeconds();
     m_loop->playProgram(program, begin);
     QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 30000);
-    QVERIFY(!sent.empty());
-    QCOMPARE(sent.back().value, 35.0);
-    QVERIFY2(std::abs(sent.back().at - begin - 100.0) <= 1.0,
-             qPrintable(QString::number(sent.back().at - begin)));
+    Timed last{};
+    {
+        std::lock_guard lock(*mutex);
+        QVERIFY(!sent->empty());
+        last = sent->back();
+    }
+    QCOMPARE(last.value, 35.0);
+    QVERIFY2(std::abs(last.at - begin - 100.0) <= 1.0, qPrintable(QString::number(last.at - begin)));
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.state().setpoint, 35.0, 5000);
 }
 
@@ -342,16 +350,35 @@ void TestControlThreadProgram::stableHoldEndsOnceTheNoisyPlateSettles() {
     Point hold{0.0, 35.0, false, true};
     hold.stable = SetpointProgram::Stable{0.2, 0.5, 20.0};
     program.points = {hold, Point{10.0, 25.0}};
-    std::vector<Timed> sent;
-    std::vector<Timed> readings;
+    // Timed on the loop's own thread as it reads and sends, so a busy machine delaying the
+    // signals' delivery here cannot move them.
+    struct Record {
+        std::mutex mutex;
+        std::vector<Timed> sent;
+        std::vector<Timed> readings;
+    };
+    auto record = std::make_shared<Record>();
+    const double scale = m_scale;
+    const double origin = m_origin;
+    const auto now = [scale, origin] {
+        return origin + scale * (ControlThread::wallClockSeconds() - origin);
+    };
+    connect(
+        m_loop->controlSignals(), &ControlSignals::setpoint, m_loop->controlSignals(),
+        [record, now](double value) {
+            std::lock_guard lock(record->mutex);
+            record->sent.push_back({now(), value});
+        },
+        Qt::DirectConnection);
+    connect(
+        m_loop->controlSignals(), &ControlSignals::temperature, m_loop->controlSignals(),
+        [record, now](double value) {
+            std::lock_guard lock(record->mutex);
+            record->readings.push_back({now(), value});
+        },
+        Qt::DirectConnection);
     double lastSlope = qQNaN();
     QObject scope;
-    connect(m_loop->controlSignals(), &ControlSignals::setpoint, &scope, [&sent, this](double value) {
-        sent.push_back({programSeconds(), value});
-    });
-    connect(m_loop->controlSignals(), &ControlSignals::temperature, &scope, [&readings, this](double value) {
-        readings.push_back({programSeconds(), value});
-    });
     connect(m_loop->controlSignals(), &ControlSignals::program_progress, &scope,
             [&lastSlope](const ProgramPlayer::Progress &progress) {
                 if (progress.wait == ProgramPlayer::Wait::Stable)
@@ -359,6 +386,13 @@ void TestControlThreadProgram::stableHoldEndsOnceTheNoisyPlateSettles() {
             });
     m_loop->playProgram(program, programSeconds());
     QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 60000);
+    std::vector<Timed> sent;
+    std::vector<Timed> readings;
+    {
+        std::lock_guard lock(record->mutex);
+        sent = record->sent;
+        readings = record->readings;
+    }
     QCOMPARE(sent.size(), std::size_t(2));
     QVERIFY(std::isfinite(lastSlope));
     const double releasedAt = sent[1].at - 10.0;
