@@ -4,7 +4,7 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <location filename="../src/views/AboutView.cpp" line="+24"/>
+        <location filename="../src/views/AboutView.cpp" line="+25"/>
         <source>About</source>
         <translation type="unfinished"></translation>
     </message>
@@ -48,7 +48,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>CentralWidget</name>
     <message>
-        <location filename="../src/views/CentralWidget.cpp" line="+105"/>
+        <location filename="../src/views/CentralWidget.cpp" line="+121"/>
         <source>Warning</source>
         <translation type="unfinished"></translation>
     </message>
@@ -93,7 +93,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ConnectionToolBarPresenter</name>
     <message>
-        <location filename="../src/presenters/ConnectionToolBarPresenter.cpp" line="+47"/>
+        <location filename="../src/presenters/ConnectionToolBarPresenter.cpp" line="+53"/>
         <source>Searching for devices</source>
         <translation type="unfinished"></translation>
     </message>
@@ -126,12 +126,27 @@ For full copyright information, see the software license.</source>
 <context>
     <name>ControlPresenter</name>
     <message>
-        <location filename="../src/presenters/ControlPresenter.cpp" line="+97"/>
+        <location filename="../src/presenters/ControlPresenter.cpp" line="+110"/>
         <source>Program finished.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+109"/>
+        <location line="+91"/>
+        <source>Fault %1!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Program paused by a fault (%1): nothing more is sent to the stage. Stop the program to end it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The program is paused.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
         <source>Communication error with device.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -141,19 +156,19 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+64"/>
         <source>Wait for the data save to finish.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>No setpoints to run.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-11"/>
-        <location line="+13"/>
+        <location line="-13"/>
+        <location line="+15"/>
         <source>The program cannot run: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -178,13 +193,13 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+34"/>
-        <location line="+54"/>
+        <location line="+36"/>
+        <location line="+59"/>
         <source>Error saving data to %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-102"/>
+        <location line="-109"/>
         <source>Setpoints saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -194,13 +209,23 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+29"/>
-        <location line="+37"/>
+        <location line="+31"/>
+        <location line="+43"/>
         <source>Data saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-30"/>
+        <source>Error saving the plot image to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Plot image saved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+30"/>
         <source>Saving data to %1 cancelled.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -303,32 +328,22 @@ For full copyright information, see the software license.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/MainWindow.cpp" line="+153"/>
+        <location filename="../src/MainWindow.cpp" line="+157"/>
         <source>Device search failed.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+42"/>
         <source>Connect to a stage to play the program.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Error saving the plot image to %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Plot image saved to %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="-117"/>
+        <location line="-105"/>
         <source>Debug logging is on.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+269"/>
+        <location line="+289"/>
         <source>Connected to %1 %2 at %3.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -363,7 +378,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+20"/>
         <source>Unsaved Recording</source>
         <translation type="unfinished"></translation>
     </message>
@@ -657,7 +672,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>PlotKit::ViewBox</name>
     <message>
-        <location filename="../src/views/TemperaturePlotView.cpp" line="+95"/>
+        <location filename="../src/views/TemperaturePlotView.cpp" line="+94"/>
         <source>View All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -737,7 +752,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../src/Startup.cpp" line="+258"/>
+        <location filename="../src/Startup.cpp" line="+247"/>
         <source>Loaded %v of %m modules</source>
         <translation type="unfinished"></translation>
     </message>
@@ -750,12 +765,12 @@ For full copyright information, see the software license.</source>
 <context>
     <name>RecordingJournalPresenter</name>
     <message>
-        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+162"/>
+        <location filename="../src/presenters/RecordingJournalPresenter.cpp" line="+84"/>
         <source>Recording is not being backed up: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+36"/>
         <source>Unsaved recordings take %1 GB of disk space. Save or delete them in File &gt; Recordings.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -780,22 +795,22 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+23"/>
         <source>The unsaved recording was kept: it cannot replace the plot while data are being saved or a program runs.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+15"/>
         <source>The recording could not be recovered from %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+7"/>
         <source>Recovered %1 readings from %2; %3 damaged readings could not be recovered.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Recovered %1 readings from %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -830,22 +845,57 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+28"/>
         <source>Data saved to %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>Error saving data to %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+84"/>
+        <source>The recording on the plot is not saved. It goes on in the background while you look at the other one, and comes back when you close that (File &gt; Recordings, Open on the live recording).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Open Recording?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The recording could not be opened from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Recording from %1 (read-only; the live recording goes on)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Showing the recording from %1. To go back, open the live recording in File &gt; Recordings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The live recording is on the plot again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Save Recording</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+21"/>
+        <source>Delete the damaged file %1 (last written %2)? It cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Delete the recording from %1 (%2 readings)? It cannot be undone.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -888,7 +938,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>&amp;Open</source>
         <translation type="unfinished"></translation>
     </message>
@@ -908,13 +958,43 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+28"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+0"/>
         <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Yes (live)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No (live)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The recording being made. Open shows it on the plot again; Save Data saves it, and clearing the plot lets it go.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Damaged file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Damaged (%1 MB)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A journal that could not be read, set aside as %1. It can only be deleted.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -929,7 +1009,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>SetpointTableView</name>
     <message>
-        <location filename="../src/views/SetpointTableView.cpp" line="+21"/>
+        <location filename="../src/views/SetpointTableView.cpp" line="+23"/>
         <source>Time (s)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -964,7 +1044,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+73"/>
         <source>ramp</source>
         <translation type="unfinished"></translation>
     </message>
@@ -979,22 +1059,12 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>Point %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>%1: the time must be a number of seconds from 0 to 86400.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>%1: the temperature must be a number from -20 to 110 °C.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+17"/>
         <source>%1: the cycles must be a whole number.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1004,7 +1074,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+37"/>
         <source>Program finished.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1016,6 +1086,11 @@ For full copyright information, see the software license.</source>
     <message>
         <location line="+2"/>
         <source>, cycle %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, paused</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1032,12 +1107,17 @@ For full copyright information, see the software license.</source>
 <context>
     <name>StatusBar</name>
     <message>
-        <location filename="../src/views/StatusBarView.cpp" line="+64"/>
+        <location filename="../src/views/StatusBarView.cpp" line="+24"/>
+        <source>Plotting paused: readings are not recorded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <source>Fault</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+13"/>
         <source>Checking for software updates...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1060,12 +1140,12 @@ For full copyright information, see the software license.</source>
 <context>
     <name>TemperatureConsoleView</name>
     <message>
-        <location filename="../src/views/TemperatureConsoleView.cpp" line="+87"/>
+        <location filename="../src/views/TemperatureConsoleView.cpp" line="+88"/>
         <source>Setpoint:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Margin:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1207,22 +1287,47 @@ For full copyright information, see the software license.</source>
 <context>
     <name>TemperatureGraphView</name>
     <message>
-        <location filename="../src/views/TemperatureGraphView.cpp" line="+30"/>
+        <location filename="../src/views/TemperatureGraphView.cpp" line="+31"/>
         <source>Program</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+88"/>
         <source>Clear Data</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-4"/>
         <source>Do you want to clear the data?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="-75"/>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Undo the last change to the setpoint program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+9"/>
+        <source>Redo the last undone change to the setpoint program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>No keeps the data, and the new readings follow them after a gap.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Clear Setpoints</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1251,12 +1356,12 @@ For full copyright information, see the software license.</source>
     </message>
     <message>
         <location line="+5"/>
-        <source>Pause plotting the temperature data.</source>
+        <source>Pause plotting the temperature data. While paused, readings are not recorded.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>Resume plotting the temperature data.</source>
+        <location line="+1"/>
+        <source>Resume plotting the temperature data. Plotting paused: readings are not recorded.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1293,7 +1398,7 @@ For full copyright information, see the software license.</source>
 <context>
     <name>TemperaturePlotView</name>
     <message>
-        <location filename="../src/views/TemperaturePlotView.cpp" line="-39"/>
+        <location filename="../src/views/TemperaturePlotView.cpp" line="-46"/>
         <source>Time (s)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1313,7 +1418,7 @@ For full copyright information, see the software license.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+473"/>
+        <location line="+467"/>
         <source>Temperature plot</source>
         <translation type="unfinished"></translation>
     </message>
