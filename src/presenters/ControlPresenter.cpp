@@ -44,8 +44,10 @@ ControlPresenter::ControlPresenter(CentralWidget *view, QThreadPool *thread_pool
       m_thread_pool(thread_pool),
       m_session(new StageSession(thread_pool, this)),
       m_recording(new Recording(thread_pool, this)),
+      m_program(new SetpointProgramDocument(this)),
       m_last_dir(QDir::homePath()) {
     m_plot_view->setRecording(m_recording);
+    m_graph_view->setProgramDocument(m_program);
     m_recording_feed = new RecordingFeed(m_session, m_recording, this);
     connect(m_recording, &Recording::saved, this, &ControlPresenter::_saveEnded);
     m_view->enableControls(false);
@@ -91,8 +93,7 @@ void ControlPresenter::_connectSignals() {
             &ControlPresenter::loadSetpoints);
     connect(m_setpoint_controls_view->play_pause_button, &QAbstractButton::toggled, this,
             &ControlPresenter::toggleSetpointProgram);
-    connect(m_graph_view->programDocument(), &SetpointProgramDocument::refused, this,
-            &ControlPresenter::message_signal);
+    connect(m_program, &SetpointProgramDocument::refused, this, &ControlPresenter::message_signal);
 }
 
 // The session passes on only what its attached loop sends, so these are made once.
@@ -281,7 +282,7 @@ void ControlPresenter::_lockEditing(bool locked) {
     m_plot_controls_view->clear_button->setEnabled(!locked && !m_recording->isSaving());
     m_console_view->setpoint_box->setEnabled(!locked && m_session->isRunning());
     // Undo and redo would change the drawing of the program that plays, not what plays.
-    m_graph_view->programDocument()->setLocked(locked);
+    m_program->setLocked(locked);
 }
 
 void ControlPresenter::_refusePlay(const QString &message) {

@@ -18,6 +18,7 @@ class PeltierStage;
 class QThreadPool;
 class Recording;
 class SaveProgressDialog;
+class SetpointProgramDocument;
 class TemperatureConsoleView;
 class TemperatureGraphView;
 class TemperaturePlotToolbar;
@@ -51,6 +52,8 @@ class ControlPresenter : public QObject {
     StageSession *session() const { return m_session; }
     // The recording the plot shows and the journal keeps.
     Recording *recording() const { return m_recording; }
+    // The program being edited, which the plot's markers and the program table show.
+    SetpointProgramDocument *programDocument() const { return m_program; }
     // Takes the readings to the recording at the recording interval.
     RecordingFeed *recording_feed() const { return m_recording_feed; }
     const std::shared_ptr<PeltierStage> &device() const { return m_device; }
@@ -138,6 +141,7 @@ class ControlPresenter : public QObject {
     QThreadPool *m_thread_pool;
     StageSession *m_session;
     Recording *m_recording;
+    SetpointProgramDocument *m_program;
     RecordingFeed *m_recording_feed;
     std::shared_ptr<PeltierStage> m_device;
     QString m_last_dir;

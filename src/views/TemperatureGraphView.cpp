@@ -73,10 +73,18 @@ SetpointProgramDocument *TemperatureGraphView::programDocument() const {
 void TemperatureGraphView::setProgramDocument(SetpointProgramDocument *document) {
     if (SetpointProgramDocument *old = programDocument(); old != document)
         disconnect(old, nullptr, this, nullptr);
-    plot_view->setProgramDocument(document);
+    // The table lets go of the old program first: the plot deletes the one it made for itself.
     program_table_view->setDocument(document);
+    plot_view->setProgramDocument(document);
     connect(document, &SetpointProgramDocument::historyChanged, this,
             &TemperatureGraphView::_updateUndoActions, Qt::UniqueConnection);
+    // A program that goes before the panel leaves it an empty one of its own; one the panel holds
+    // goes with it.
+    if (!isAncestorOf(qobject_cast<QWidget *>(document->parent())))
+        connect(document, &QObject::destroyed, this, [this, document] {
+            if (programDocument() == document)
+                setProgramDocument(new SetpointProgramDocument(plot_view));
+        });
     _updateUndoActions();
 }
 

@@ -6,8 +6,10 @@
 #include "HalvexWidgets/DefaultIcons.h"
 #include "IconFont/IconFont.h"
 #include "PlotKit/ViewBox.h"
+#include "models/SetpointProgramDocument.h"
 #include "util/Defaults.h"
 #include "views/DialogRunner.h"
+#include "views/SetpointTableView.h"
 #include "views/TemperatureGraphView.h"
 #include "views/TemperaturePlotToolbar.h"
 #include "views/TemperaturePlotView.h"
@@ -260,6 +262,25 @@ class TestTemperatureGraphView : public QObject {
         QVERIFY(panel->plot_view->getSetpoints().empty());
         QCOMPARE(questions, QStringList(2, QStringLiteral("Do you want to clear all setpoints?")));
         QVERIFY(noByDefault);
+    }
+
+    // The window's program belongs to its presenter, which may go before the panel: the plot and
+    // the table then edit an empty program of the panel's own, not the freed one.
+    void programGivenToThePanelMayGoFirst() {
+        auto program = std::make_unique<SetpointProgramDocument>();
+        QVERIFY(program->addPoint(1.0, 20.0).isEmpty());
+        panel->setProgramDocument(program.get());
+        QCOMPARE(panel->plot_view->programDocument(), program.get());
+        QCOMPARE(panel->program_table_view->document(), program.get());
+        QCOMPARE(panel->plot_view->getSetpoints().size(), std::size_t(1));
+        program.reset();
+        SetpointProgramDocument *own = panel->programDocument();
+        QVERIFY(own);
+        QCOMPARE(panel->program_table_view->document(), own);
+        QVERIFY(panel->plot_view->getSetpoints().empty());
+        panel->plot_view->loadSetpoints({{1.0, 20.0}, {2.0, 30.0}});
+        QCOMPARE(own->size(), std::size_t(2));
+        QVERIFY(own->canUndo());
     }
 
     // A name typed without an extension takes the chosen filter's before Qt's overwrite question,
